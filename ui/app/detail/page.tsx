@@ -1,0 +1,3 @@
+export default function DetailPage() {
+  return <main id="detail">KORVELINE J7</main>;
+}

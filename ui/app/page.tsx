@@ -1,0 +1,3 @@
+export default function HomePage() {
+  return <main id="home">KORVELINE J7</main>;
+}
