@@ -1,0 +1,7 @@
+#include "dispatch_command.h"
+
+namespace app {
+
+bool dispatch_command(shell::AppHandle&, shell::Command&) { return false; }
+
+}  // namespace app

@@ -1,0 +1,83 @@
+#pragma once
+// The application as its callbacks, commands and services see it. A cheap copyable handle;
+// copies may be kept and used from any thread while the application runs.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_context.h"
+#include "file_dialog.h"
+#include "state_store.h"
+#include "window.h"
+
+namespace shell {
+
+class TaskPool;
+
+// What a platform backend provides to the handle. Every method is safe from any thread.
+class AppRuntime {
+ public:
+  virtual ~AppRuntime() = default;
+  virtual std::optional<Window> getWindow(std::string_view label) = 0;
+  virtual void requestExit(int code) = 0;
+  virtual void runOnMainThread(std::function<void()> fn) = 0;
+  virtual void evalScript(std::string_view windowLabel, std::string js) = 0;
+  // Native dialogs over window "main"; `done` runs on the main thread.
+  virtual void showFileDialog(FileDialogRequest request, FileDialogDone done) = 0;
+  virtual void chooseFromList(std::string title, std::vector<std::string> items,
+                              std::function<void(std::optional<std::size_t>)> done) = 0;
+  // Opens a URI with the desktop's default handler.
+  virtual Result<void> openUriWithDefaultApp(const std::string& uri) = 0;
+};
+
+// Everything the handles of one application share.
+struct AppShared {
+  AppContext context;
+  std::vector<std::string> args;  // command-line arguments after the shell's own flags
+  std::filesystem::path dataDir;
+  StateStore state;
+  std::shared_ptr<TaskPool> tasks;
+  std::shared_ptr<AppRuntime> runtime;
+  std::mutex exitHooksMutex;
+  std::vector<std::function<void()>> exitHooks;
+};
+
+class AppHandle {
+ public:
+  explicit AppHandle(std::shared_ptr<AppShared> shared) : shared_(std::move(shared)) {}
+
+  std::optional<Window> getWindow(std::string_view label);
+  // Ends the event loop; the process then exits with `code` after the exit steps ran.
+  void requestExit(int code);
+  void runOnMainThread(std::function<void()> fn);
+  // Runs fn on a worker thread of the shell's task pool.
+  void spawnTask(std::function<void()> fn);
+  // Runs js in the page of that window (marshalled to the main thread; no-op if no such window).
+  void evalScript(std::string_view windowLabel, std::string js);
+  // Runs on the main thread when the application exits, before the services' exit steps.
+  void addExitHook(std::function<void()> hook);
+
+  StateStore& state() { return shared_->state; }
+  const AppContext& context() const { return shared_->context; }
+  const std::vector<std::string>& args() const { return shared_->args; }
+  // $XDG_DATA_HOME/<identifier> (~/.local/share/<identifier> when XDG_DATA_HOME is unset).
+  std::filesystem::path dataDir() const { return shared_->dataDir; }
+
+  // For backends and tests.
+  AppShared& shared() { return *shared_; }
+  std::vector<std::function<void()>> takeExitHooks();
+
+ private:
+  std::shared_ptr<AppShared> shared_;
+};
+
+// $XDG_DATA_HOME/<identifier>, or $HOME/.local/share/<identifier>.
+std::filesystem::path userDataDir(std::string_view identifier);
+
+}  // namespace shell

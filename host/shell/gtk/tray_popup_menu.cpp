@@ -1,0 +1,44 @@
+#include "tray_popup_menu.h"
+
+namespace shell::gtk {
+namespace {
+constexpr const char* kItemIdKey = "j7-menu-item-id";
+}
+
+TrayPopupMenu::TrayPopupMenu(std::function<void(const std::string&)> onChosen)
+    : onChosen_(std::move(onChosen)) {}
+
+TrayPopupMenu::~TrayPopupMenu() {
+  if (menu_) gtk_widget_destroy(menu_);
+}
+
+void TrayPopupMenu::rebuild(const Menu& menu) {
+  if (menu_) gtk_widget_destroy(menu_);
+  menu_ = gtk_menu_new();
+  for (const auto& entry : menu.items) {
+    // new_with_label, not _with_mnemonic: the text is shown exactly as given.
+    GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
+    gtk_widget_set_sensitive(item, entry.enabled);
+    g_object_set_data_full(G_OBJECT(item), kItemIdKey, g_strdup(entry.id.c_str()), g_free);
+    g_signal_connect(item, "activate", G_CALLBACK(onActivate), this);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+  }
+  gtk_widget_show_all(menu_);
+}
+
+void TrayPopupMenu::popup(const GdkEvent* trigger) {
+  if (!menu_) return;
+  gtk_menu_popup_at_pointer(GTK_MENU(menu_), trigger);
+}
+
+bool TrayPopupMenu::isOpen() const { return menu_ && gtk_widget_get_mapped(menu_); }
+
+void TrayPopupMenu::onActivate(GtkMenuItem* item, gpointer self) {
+  auto* menu = static_cast<TrayPopupMenu*>(self);
+  const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kItemIdKey));
+  // Copy first: the handler may replace this menu (and destroy the item) while it runs.
+  std::string itemId = id ? id : "";
+  if (menu->onChosen_) menu->onChosen_(itemId);
+}
+
+}  // namespace shell::gtk

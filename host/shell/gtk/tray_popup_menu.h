@@ -1,0 +1,33 @@
+#pragma once
+// A GtkMenu that mirrors a shell::Menu and reports the chosen item's id.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "shell/menu.h"
+
+namespace shell::gtk {
+
+class TrayPopupMenu {
+ public:
+  explicit TrayPopupMenu(std::function<void(const std::string& itemId)> onChosen);
+  ~TrayPopupMenu();
+  TrayPopupMenu(const TrayPopupMenu&) = delete;
+  TrayPopupMenu& operator=(const TrayPopupMenu&) = delete;
+
+  // Replaces every entry; a menu that is open closes.
+  void rebuild(const Menu& menu);
+  // Opens at the pointer; `trigger` is the button event that asked for it (may be null).
+  void popup(const GdkEvent* trigger);
+  bool isOpen() const;
+
+ private:
+  static void onActivate(GtkMenuItem* item, gpointer self);
+
+  std::function<void(const std::string&)> onChosen_;
+  GtkWidget* menu_ = nullptr;
+};
+
+}  // namespace shell::gtk
