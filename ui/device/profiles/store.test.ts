@@ -1,0 +1,157 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { PROFILES_STORAGE_KEY, defaultProfiles, type Profile } from './profile';
+import { createProfileStore } from './store';
+
+function profile(name: string, active = false): Profile {
+  return { ...structuredClone(defaultProfiles[0] as Profile), name, active };
+}
+
+function stored(): Profile[] {
+  return JSON.parse(localStorage.getItem(PROFILES_STORAGE_KEY) ?? 'null');
+}
+
+function storeWith(list: Profile[]) {
+  localStorage.setItem(PROFILES_STORAGE_KEY, JSON.stringify(list));
+  const store = createProfileStore(localStorage);
+  store.initProfiles('KORVELINE J7');
+  return store;
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.restoreAllMocks();
+});
+
+describe('loading the profile list', () => {
+  it('uses the built-in list when nothing is stored, and writes it', () => {
+    const store = createProfileStore(localStorage);
+    expect(store.profiles).toEqual([]);
+    const loaded = store.initProfiles('KORVELINE J7');
+    expect(loaded).toEqual(defaultProfiles);
+    expect(loaded[0].mouseKeys).not.toBe(defaultProfiles[0].mouseKeys);
+    expect(localStorage.getItem(PROFILES_STORAGE_KEY)).toBe(JSON.stringify(defaultProfiles));
+  });
+
+  it('keeps a stored list of seven profiles unchanged, and refuses an eighth', () => {
+    const seven = [profile('onboardConfig', true), ...[1, 2, 3, 4, 5, 6].map((n) => ({ ...profile(`p${n}`), extra: n }))];
+    const store = storeWith(seven);
+    expect(store.profiles).toEqual(seven);
+    expect(store.createProfile('eighth', 0)).toBe(false);
+    expect(store.profiles).toHaveLength(7);
+  });
+
+  it.each([
+    ['not JSON', '{oops'],
+    ['null', 'null'],
+    ['false', 'false'],
+    ['zero', '0'],
+    ['an empty text', '""'],
+    ['an object', '{"name":"x"}'],
+    ['an empty list', '[]'],
+    ['a list of nothing usable', '[1, null, {"name": "no keys"}]'],
+  ])('falls back to the built-in list when the stored value is %s', (_, value) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    localStorage.setItem(PROFILES_STORAGE_KEY, value);
+    const store = createProfileStore(localStorage);
+    expect(store.initProfiles('x')).toEqual(defaultProfiles);
+    expect(stored()).toEqual(defaultProfiles);
+  });
+
+  it('drops unusable entries but keeps the rest', () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const good = profile('onboardConfig', true);
+    localStorage.setItem(PROFILES_STORAGE_KEY, JSON.stringify([good, 'junk', { name: 'x', mouseKeys: 3 }]));
+    const store = createProfileStore(localStorage);
+    expect(store.initProfiles('x')).toEqual([good]);
+  });
+});
+
+describe('changing the list', () => {
+  it('creates an inactive deep copy and never alters the built-in list', () => {
+    const store = storeWith([profile('onboardConfig', true)]);
+    expect(store.createProfile('mine', 0)).toBe(true);
+    store.updateMouseKeys(1, [{ index: 0, keyValue: 0, keyName: 'x', lang: '', type: 16, code1: 0, code2: 4, code3: 0 }]);
+    expect(store.profiles[1]).toMatchObject({ name: 'mine', active: false });
+    expect(store.profiles[0].mouseKeys).toEqual(defaultProfiles[0].mouseKeys);
+    expect(store.profiles[0].mouseKeys).not.toBe(store.profiles[1].mouseKeys);
+    expect(stored()[1].mouseKeys).toHaveLength(1);
+  });
+
+  it('never copies a missing profile', () => {
+    const store = storeWith([profile('onboardConfig', true)]);
+    const before = localStorage.getItem(PROFILES_STORAGE_KEY);
+    expect(store.createProfile('ghost', 3)).toBe(false);
+    expect(store.createProfile('ghost', -1)).toBe(false);
+    expect(store.profiles).toHaveLength(1);
+    expect(localStorage.getItem(PROFILES_STORAGE_KEY)).toBe(before);
+  });
+
+  it.each([-1, 2, 1.5, Number.NaN])('ignores updates at index %s and writes nothing', (index) => {
+    const store = storeWith([profile('onboardConfig', true), profile('b')]);
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    const before = store.profiles;
+    store.updateMouseKeys(index, []);
+    store.updateMouseConfig(index, { report_rate: 0 });
+    store.renameProfile(index, 'x');
+    store.delProfile(index);
+    store.activeProfile(index);
+    expect(store.profiles).toBe(before);
+    expect(setItem).not.toHaveBeenCalled();
+  });
+
+  it('deleting the active profile at 0 activates the next one first', () => {
+    const store = storeWith([profile('a', true), profile('b'), profile('c')]);
+    store.delProfile(0);
+    expect(store.profiles.map((p) => [p.name, p.active])).toEqual([['b', true], ['c', false]]);
+    expect(stored().map((p) => p.active)).toEqual([true, false]);
+  });
+
+  it('deleting the active profile elsewhere activates the one before it', () => {
+    const store = storeWith([profile('a'), profile('b'), profile('c', true)]);
+    store.delProfile(2);
+    expect(store.profiles.map((p) => [p.name, p.active])).toEqual([['a', false], ['b', true]]);
+  });
+
+  it('keeps at least one profile', () => {
+    const store = storeWith([profile('a', true)]);
+    store.delProfile(0);
+    expect(store.profiles.map((p) => p.name)).toEqual(['a']);
+  });
+
+  it('activating moves the flag', () => {
+    const store = storeWith([profile('a', true), profile('b'), profile('c')]);
+    store.activeProfile(2);
+    expect(store.profiles.map((p) => p.active)).toEqual([false, false, true]);
+  });
+});
+
+describe('profileIndex', () => {
+  it('keeps naming the profile last switched to when an earlier one is deleted', () => {
+    const store = storeWith([profile('a'), profile('b'), profile('c'), profile('d', true)]);
+    store.setProfileIndex(3);
+    store.delProfile(1);
+    expect(store.profileIndex).toBe(2);
+    store.updateMouseConfig(store.profileIndex, { report_rate: 0 });
+    expect(store.profiles.find((p) => p.name === 'd')!.defaultConfig).toEqual({ report_rate: 0 });
+    expect(store.profiles.find((p) => p.name === 'c')!.defaultConfig).toEqual(defaultProfiles[0].defaultConfig);
+  });
+
+  it('is untouched by deleting a later profile, and follows the heir when its own profile goes', () => {
+    const store = storeWith([profile('a'), profile('b', true), profile('c')]);
+    store.setProfileIndex(1);
+    store.delProfile(2);
+    expect(store.profileIndex).toBe(1);
+    store.delProfile(1);
+    expect(store.profileIndex).toBe(0);
+    expect(store.profiles[0]).toMatchObject({ name: 'a', active: true });
+  });
+
+  it('never points past the end after the list is replaced by a shorter one', () => {
+    const store = storeWith([profile('a'), profile('b'), profile('c', true)]);
+    store.setProfileIndex(2);
+    store.setProfiles([profile('x', true), profile('y')]);
+    expect(store.profileIndex).toBe(0);
+    store.setProfileIndex(5);
+    expect(store.profileIndex).toBe(0);
+  });
+});

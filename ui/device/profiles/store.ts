@@ -1,0 +1,179 @@
+/**
+ * The profile list, one for all devices, kept in local storage under "mouse_profiles", and
+ * `profileIndex`, the profile that edits are stored into (the one last switched to on this
+ * page, 0 before any switch). Plain TypeScript; the device provider wraps it for React.
+ */
+import type { ConfigBlock, MouseKey } from '../commands/types';
+import { PROFILES_STORAGE_KEY, defaultProfiles, maxProfiles, type Profile } from './profile';
+
+export type ProfileListUpdate = Profile[] | ((old: Profile[]) => Profile[]);
+
+export interface ProfileStore {
+  /** The current list; empty until loaded, a new array after every change. */
+  readonly profiles: Profile[];
+  /** The profile that edits are stored into; follows its profile when an earlier one is deleted. */
+  readonly profileIndex: number;
+  setProfileIndex(index: number): void;
+  setProfiles(update: ProfileListUpdate): void;
+  initProfiles(deviceId?: string): Profile[];
+  /** Appends a copy of the profile at `sourceIndex`; false when there is none or the list is full. */
+  createProfile(name: string, sourceIndex: number): boolean;
+  renameProfile(index: number, name: string): void;
+  delProfile(index: number): void;
+  activeProfile(index: number): void;
+  updateMouseKeys(index: number, keys: MouseKey[]): void;
+  updateMouseConfig(index: number, config: Partial<ConfigBlock>): void;
+  /** Replaces a profile and makes it the only active one. */
+  changeProfile(index: number, profile: Profile): void;
+  /** The active profile; activates profile 0 when none is. */
+  currentProfile(): Profile | undefined;
+  saveProfiles(list?: Profile[]): void;
+  subscribe(listener: () => void): () => void;
+}
+
+const clone = <T>(value: T): T => structuredClone(value);
+
+function isUsableProfile(value: unknown): value is Profile {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
+  const profile = value as Record<string, unknown>;
+  return (
+    Array.isArray(profile.mouseKeys) &&
+    typeof profile.defaultConfig === 'object' &&
+    profile.defaultConfig !== null &&
+    !Array.isArray(profile.defaultConfig)
+  );
+}
+
+/**
+ * Reads the stored list. A value that is missing, unreadable, not a list or empty gives
+ * null (the built-in list is used); entries the screens could not show are dropped.
+ */
+export function parseStoredProfiles(text: string | null): Profile[] | null {
+  if (text === null) return null;
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch (error) {
+    console.warn('[initProfiles] the stored profile list is not readable; using the built-in one', error);
+    return null;
+  }
+  if (!Array.isArray(value)) return null;
+  const usable = value.filter(isUsableProfile);
+  if (usable.length < value.length) console.warn(`[initProfiles] dropped ${value.length - usable.length} unreadable stored profiles`);
+  return usable.length > 0 ? usable : null;
+}
+
+export function createProfileStore(storage: Storage | undefined = globalThis.localStorage): ProfileStore {
+  let list: Profile[] = [];
+  let profileIndex = 0;
+  const listeners = new Set<() => void>();
+
+  function notify() {
+    for (const listener of [...listeners]) listener();
+  }
+
+  function write(next: Profile[]) {
+    if (next.length === 0) return;
+    try {
+      storage?.setItem(PROFILES_STORAGE_KEY, JSON.stringify(next));
+    } catch (error) {
+      console.error('[profiles] could not store the profile list', error);
+    }
+  }
+
+  function commit(next: Profile[]) {
+    list = next;
+    if (profileIndex >= list.length && list.length > 0) profileIndex = activeIndex(list);
+    write(next);
+    notify();
+  }
+
+  const inList = (index: number) => Number.isInteger(index) && index >= 0 && index < list.length;
+
+  function edit(index: number, change: (profile: Profile) => Profile) {
+    if (!inList(index)) return;
+    commit(list.map((profile, i) => (i === index ? change(profile) : profile)));
+  }
+
+  return {
+    get profiles() {
+      return list;
+    },
+    get profileIndex() {
+      return profileIndex;
+    },
+    setProfileIndex(index) {
+      // Before the list is loaded only profile 0 can be named.
+      if (inList(index) || index === 0) {
+        profileIndex = index;
+        notify();
+      }
+    },
+    setProfiles(update) {
+      commit(clone(typeof update === 'function' ? update(list) : update));
+    },
+    initProfiles() {
+      let stored: string | null = null;
+      try {
+        stored = storage?.getItem(PROFILES_STORAGE_KEY) ?? null;
+      } catch (error) {
+        console.error('[initProfiles] could not read the profile list', error);
+      }
+      const loaded = parseStoredProfiles(stored) ?? clone(defaultProfiles as Profile[]);
+      commit(loaded);
+      return loaded;
+    },
+    createProfile(name, sourceIndex) {
+      if (!inList(sourceIndex) || list.length >= maxProfiles) return false;
+      commit([...list, { ...clone(list[sourceIndex]), name, active: false }]);
+      return true;
+    },
+    renameProfile(index, name) {
+      edit(index, (profile) => ({ ...profile, name }));
+    },
+    delProfile(index) {
+      // The list keeps at least one profile, so one is always active.
+      if (!inList(index) || list.length < 2) return;
+      let next = list;
+      if (list[index].active) {
+        const heir = index === 0 ? 1 : index - 1;
+        next = list.map((profile, i) => (i === heir ? { ...profile, active: true } : profile));
+      }
+      next = next.filter((_, i) => i !== index);
+      if (index < profileIndex) profileIndex -= 1;
+      else if (index === profileIndex) profileIndex = activeIndex(next);
+      commit(next);
+    },
+    activeProfile(index) {
+      if (!inList(index)) return;
+      commit(list.map((profile, i) => ({ ...profile, active: i === index })));
+    },
+    updateMouseKeys(index, keys) {
+      edit(index, (profile) => ({ ...profile, mouseKeys: clone(keys) }));
+    },
+    updateMouseConfig(index, config) {
+      edit(index, (profile) => ({ ...profile, defaultConfig: clone(config) }));
+    },
+    changeProfile(index, profile) {
+      if (!inList(index)) return;
+      commit(list.map((old, i) => (i === index ? { ...clone(profile), active: true } : { ...old, active: false })));
+    },
+    currentProfile() {
+      const active = list.find((profile) => profile.active);
+      if (active || list.length === 0) return active;
+      commit(list.map((profile, i) => ({ ...profile, active: i === 0 })));
+      return list[0];
+    },
+    saveProfiles(next = list) {
+      write(next);
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
+
+function activeIndex(list: Profile[]): number {
+  return Math.max(0, list.findIndex((profile) => profile.active));
+}
