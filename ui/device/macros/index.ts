@@ -1,0 +1,5 @@
+export * from './macro';
+export * from './image';
+export * from './writer';
+export * from './store';
+export * from './bindings';
