@@ -1,0 +1,183 @@
+import type { HidInputReportEvent } from '../hid/webhid';
+import { reportDataBytes } from '../hid/webhid';
+import { writeMacroImage, type MacroWriteResult } from '../macros/writer';
+import type { Macro } from '../macros/macro';
+import { findProduct, loadProductConfig } from '../tables/products';
+import type { ModelDefaults } from '../tables/types';
+import type { CommandTransport } from '../transport/CommandTransport';
+import {
+  connectModeOf,
+  decodeConfig,
+  decodeKeys,
+  decodeMouseInfo,
+  decodeUnsolicited,
+  decodeVersion,
+  validateDpiValue,
+} from './decoders';
+import {
+  batteryRequest,
+  configRequest,
+  configWriteFrame,
+  keysRequest,
+  keysResetFrame,
+  keysWriteFrame,
+  mouseInfoRequest,
+  versionRequest,
+} from './frames';
+import type {
+  BatteryInfo,
+  ConfigBlock,
+  ConnectMode,
+  KeyBinding,
+  ListenerEntry,
+  MouseEventName,
+  MouseEventRecords,
+  MouseKey,
+  VersionInfo,
+} from './types';
+
+/**
+ * The battery request completes on the next 0x30 report. A mouse asleep behind
+ * its receiver may never send one, and the opening sequence waits on it, so
+ * past this bound the request completes with a zero level (which callers treat
+ * as "no reading").
+ */
+export const BATTERY_WAIT_MS = 2000;
+
+/** The configuration command set of one opened mouse (or of the receiver standing for it). */
+export class MouseDevice {
+  readonly api: CommandTransport;
+  readonly vendorId: number;
+  readonly productId: number;
+  readonly productName: string;
+  onListeners: ListenerEntry[] = [];
+
+  constructor(api: CommandTransport) {
+    this.api = api;
+    const hid = api.getHID();
+    this.vendorId = hid.vendorId;
+    this.productId = hid.productId;
+    this.productName = hid.productName;
+    this.addListeners();
+  }
+
+  /** Installs the unsolicited-report dispatcher; a newer MouseDevice for the device replaces it. */
+  addListeners(): void {
+    this.api.getHID().addListeners((event: HidInputReportEvent) => this.dispatchReport(reportDataBytes(event.data)));
+  }
+
+  /** Raises the report's event on the FIRST listener of that name only. */
+  dispatchReport(data: number[]): void {
+    const event = decodeUnsolicited(data);
+    if (!event) return;
+    if (event.name === 'statu') console.log('DPI&ReportRate————', event.record);
+    const entry = this.onListeners.find((l) => l.name === event.name);
+    if (entry) (entry.fb as (record: unknown) => void)(event.record);
+  }
+
+  /** Registers a listener entry (appended: earlier entries of the same name win). */
+  on<K extends MouseEventName>(name: K, fb: (record: MouseEventRecords[K]) => void): ListenerEntry<K> {
+    const entry: ListenerEntry<K> = { name, fb };
+    this.onListeners.push(entry as unknown as ListenerEntry);
+    return entry;
+  }
+
+  async getVersionInfo(): Promise<VersionInfo> {
+    const answer = await this.api.sendDeviceData(versionRequest());
+    return { version: decodeVersion(answer) };
+  }
+
+  async getMouseInfo(): Promise<string> {
+    const answer = await this.api.sendDeviceData(mouseInfoRequest());
+    return decodeMouseInfo(answer);
+  }
+
+  /** Completes from the next "battery" event; queues the 0x30 request after registering for it. */
+  getBatteryInfo(): Promise<BatteryInfo> {
+    return new Promise<BatteryInfo>((resolve, reject) => {
+      let done = false;
+      const removeBatteryEntries = () => {
+        this.onListeners = this.onListeners.filter((l) => l.name !== 'battery');
+      };
+      const timer = setTimeout(() => {
+        if (done) return;
+        done = true;
+        this.onListeners = this.onListeners.filter((l) => l !== entry);
+        resolve({ battery_value: 0, charge_flag: 0 });
+      }, BATTERY_WAIT_MS);
+      const entry = this.on('battery', (record) => {
+        removeBatteryEntries();
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        resolve({ battery_value: record.battery, charge_flag: record.charge_flag });
+      }) as unknown as ListenerEntry;
+      this.api.sendDeviceData(batteryRequest()).catch((error: unknown) => {
+        removeBatteryEntries();
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        reject(error);
+      });
+    });
+  }
+
+  async getMouseKeys(): Promise<MouseKey[] | undefined> {
+    const answer = await this.api.sendDeviceData(keysRequest());
+    return decodeKeys(answer);
+  }
+
+  async getMouseConfigInfo(): Promise<ConfigBlock | undefined> {
+    const answer = await this.api.sendDeviceData(configRequest());
+    return decodeConfig(answer);
+  }
+
+  /** Writes the first five keys; the DPI button and the wheel always go out as DPI loop, wheel up, wheel down. */
+  async setMouseKeys(keys: readonly KeyBinding[]): Promise<void> {
+    const frame = keysWriteFrame(keys);
+    console.log('key_data', frame.map((b) => b.toString(16).padStart(2, '0')).join(' '));
+    await this.api.sendDeviceData(frame);
+  }
+
+  async resetAllMouseKeys(): Promise<void> {
+    await this.api.sendDeviceData(keysResetFrame());
+  }
+
+  async setMouseConfigData(block: Partial<ConfigBlock>): Promise<void> {
+    await this.api.sendDeviceData(configWriteFrame(block));
+  }
+
+  /** Writes the image of the whole macro list (packets, then the commit). */
+  setMacro(macros: readonly Macro[], slot = 0): Promise<MacroWriteResult> {
+    return writeMacroImage(this.api, macros, slot);
+  }
+
+  async getConnectMode(): Promise<ConnectMode> {
+    return connectModeOf(this.vendorId, this.productId, this.productName);
+  }
+
+  validateDpiValue(value: unknown): number {
+    return validateDpiValue(value);
+  }
+
+  /** The model's default data, or undefined when its file cannot be loaded. */
+  async loadDefaultConfig(): Promise<ModelDefaults | undefined> {
+    try {
+      const product = findProduct(this.productName);
+      console.log('displayName', product.displayName);
+      const loaded = await loadProductConfig(product);
+      const file = loaded?.default;
+      if (!file) throw new Error('Invalid config file format for ' + product.displayName);
+      return {
+        keysLayout: file.keysLayout,
+        keys: file.DefaultProfile.mouseKeys,
+        config: file.DefaultProfile.defaultConfig,
+        dpi: file.dpi,
+        dpiConfig: file.dpiConfig,
+      };
+    } catch (error) {
+      console.error('Failed to load mouse config:', error);
+      return undefined;
+    }
+  }
+}

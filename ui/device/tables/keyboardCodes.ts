@@ -1,0 +1,233 @@
+/**
+ * Browser key codes (KeyboardEvent.code) to USB HID keyboard usages and short
+ * labels, through the key names of the keyboard firmware convention (KC_*).
+ */
+
+const letters = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'.split('');
+const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
+
+/** Key name to usage on the Keyboard/Keypad page, except KC_MUTE, KC_VOLU and KC_VOLD. */
+export const kcUsage: Readonly<Record<string, number>> = Object.freeze({
+  ...Object.fromEntries(letters.map((l, i) => ['KC_' + l, 4 + i])),
+  ...Object.fromEntries(range(1, 9).map((n) => ['KC_' + n, 29 + n])),
+  KC_0: 39,
+  KC_ENT: 40,
+  KC_ESC: 41,
+  KC_BSPC: 42,
+  KC_TAB: 43,
+  KC_SPC: 44,
+  KC_MINS: 45,
+  KC_EQL: 46,
+  KC_LBRC: 47,
+  KC_RBRC: 48,
+  KC_BSLS: 49,
+  KC_SCLN: 51,
+  KC_QUOT: 52,
+  KC_GRV: 53,
+  KC_COMM: 54,
+  KC_DOT: 55,
+  KC_SLSH: 56,
+  KC_CAPS: 57,
+  ...Object.fromEntries(range(1, 12).map((n) => ['KC_F' + n, 57 + n])),
+  KC_PSCR: 70,
+  KC_SLCK: 71,
+  KC_PAUS: 72,
+  KC_INS: 73,
+  KC_HOME: 74,
+  KC_PGUP: 75,
+  KC_DEL: 76,
+  KC_END: 77,
+  KC_PGDN: 78,
+  KC_RGHT: 79,
+  KC_LEFT: 80,
+  KC_DOWN: 81,
+  KC_UP: 82,
+  KC_NLCK: 83,
+  KC_PSLS: 84,
+  KC_PAST: 85,
+  KC_PMNS: 86,
+  KC_PPLS: 87,
+  KC_PENT: 88,
+  ...Object.fromEntries(range(1, 9).map((n) => ['KC_P' + n, 88 + n])),
+  KC_P0: 98,
+  KC_PDOT: 99,
+  KC_APP: 101,
+  KC_PEQL: 103,
+  ...Object.fromEntries(range(13, 24).map((n) => ['KC_F' + n, 91 + n])),
+  KC_HELP: 117,
+  KC_RO: 135,
+  KC_JYEN: 137,
+  KC_MUTE: 168,
+  KC_VOLU: 169,
+  KC_VOLD: 170,
+  KC_LCTL: 224,
+  KC_LSFT: 225,
+  KC_LALT: 226,
+  KC_LGUI: 227,
+  KC_RCTL: 228,
+  KC_RSFT: 229,
+  KC_RALT: 230,
+  KC_RGUI: 231,
+});
+
+/** The browser codes that are not digits, letters, F-keys or keypad digits. */
+const namedWebCodes: [string, string][] = [
+  ['Comma', 'KC_COMM'],
+  ['Period', 'KC_DOT'],
+  ['Semicolon', 'KC_SCLN'],
+  ['Quote', 'KC_QUOT'],
+  ['BracketLeft', 'KC_LBRC'],
+  ['BracketRight', 'KC_RBRC'],
+  ['Backspace', 'KC_BSPC'],
+  ['Backquote', 'KC_GRV'],
+  ['Slash', 'KC_SLSH'],
+  ['Backslash', 'KC_BSLS'],
+  ['Minus', 'KC_MINS'],
+  ['Equal', 'KC_EQL'],
+  ['IntlRo', 'KC_RO'],
+  ['IntlYen', 'KC_JYEN'],
+  ['AltLeft', 'KC_LALT'],
+  ['AltRight', 'KC_RALT'],
+  ['CapsLock', 'KC_CAPS'],
+  ['ControlLeft', 'KC_LCTL'],
+  ['ControlRight', 'KC_RCTL'],
+  ['MetaLeft', 'KC_LGUI'],
+  ['MetaRight', 'KC_RGUI'],
+  ['OSLeft', 'KC_LGUI'],
+  ['OSRight', 'KC_RGUI'],
+  ['ShiftLeft', 'KC_LSFT'],
+  ['ShiftRight', 'KC_RSFT'],
+  ['ContextMenu', 'KC_APP'],
+  ['Enter', 'KC_ENT'],
+  ['Space', 'KC_SPC'],
+  ['Tab', 'KC_TAB'],
+  ['Delete', 'KC_DEL'],
+  ['End', 'KC_END'],
+  ['Help', 'KC_HELP'],
+  ['Home', 'KC_HOME'],
+  ['Insert', 'KC_INS'],
+  ['PageDown', 'KC_PGDN'],
+  ['PageUp', 'KC_PGUP'],
+  ['ArrowDown', 'KC_DOWN'],
+  ['ArrowLeft', 'KC_LEFT'],
+  ['ArrowRight', 'KC_RGHT'],
+  ['ArrowUp', 'KC_UP'],
+  ['Escape', 'KC_ESC'],
+  ['PrintScreen', 'KC_PSCR'],
+  ['ScrollLock', 'KC_SLCK'],
+  ['AudioVolumeUp', 'KC_VOLU'],
+  ['AudioVolumeDown', 'KC_VOLD'],
+  ['AudioVolumeMute', 'KC_MUTE'],
+  ['Pause', 'KC_PAUS'],
+  ['NumLock', 'KC_NLCK'],
+  ['NumpadAdd', 'KC_PPLS'],
+  ['NumpadComma', 'KC_COMM'],
+  ['NumpadDecimal', 'KC_PDOT'],
+  ['NumpadDivide', 'KC_PSLS'],
+  ['NumpadEnter', 'KC_PENT'],
+  ['NumpadEqual', 'KC_PEQL'],
+  ['NumpadMultiply', 'KC_PAST'],
+  ['NumpadSubtract', 'KC_PMNS'],
+];
+
+/** Browser key code to key name, in table order. */
+export const webCodeUsage: Readonly<Record<string, string>> = Object.freeze({
+  ...Object.fromEntries(range(0, 9).map((n) => ['Digit' + n, 'KC_' + n])),
+  ...Object.fromEntries(letters.map((l) => ['Key' + l, 'KC_' + l])),
+  ...Object.fromEntries(range(1, 24).map((n) => ['F' + n, 'KC_F' + n])),
+  ...Object.fromEntries(range(0, 9).map((n) => ['Numpad' + n, 'KC_P' + n])),
+  ...Object.fromEntries(namedWebCodes),
+});
+
+/** Key name to short label; F14..F24 and KC_JYEN have none. */
+export const kcLabel: Readonly<Record<string, string>> = Object.freeze({
+  ...Object.fromEntries(letters.map((l) => ['KC_' + l, l])),
+  ...Object.fromEntries(range(1, 13).map((n) => ['KC_F' + n, 'F' + n])),
+  ...Object.fromEntries(range(0, 9).map((n) => ['KC_P' + n, 'Num ' + n])),
+  KC_1: '1 !',
+  KC_2: '2 @',
+  KC_3: '3 #',
+  KC_4: '4 $',
+  KC_5: '5 %',
+  KC_6: '6 ^',
+  KC_7: '7 &',
+  KC_8: '8 *',
+  KC_9: '9 (',
+  KC_0: '0 )',
+  KC_ENT: 'ENTER',
+  KC_ESC: 'ESC',
+  KC_BSPC: 'BACKSPACE',
+  KC_TAB: 'TAB',
+  KC_SPC: 'SPACE',
+  KC_MINS: '- _',
+  KC_EQL: '= +',
+  KC_LBRC: '[ {',
+  KC_RBRC: '] }',
+  KC_BSLS: '\\ |',
+  KC_SCLN: '; :',
+  KC_QUOT: '\' "',
+  KC_GRV: '`',
+  KC_COMM: ', <',
+  KC_DOT: '. >',
+  KC_SLSH: '/ ?',
+  KC_CAPS: 'CAPS',
+  KC_PSCR: 'PR',
+  KC_SLCK: 'SC',
+  KC_PAUS: 'PS',
+  KC_INS: 'INS',
+  KC_HOME: 'HOME',
+  KC_PGUP: 'PGUP',
+  KC_DEL: 'DEL',
+  KC_END: 'END',
+  KC_PGDN: 'PGDN',
+  KC_RGHT: '→',
+  KC_LEFT: '←',
+  KC_DOWN: '↓',
+  KC_UP: '↑',
+  KC_NLCK: 'N.Lck',
+  KC_PSLS: '÷',
+  KC_PAST: '×',
+  KC_PMNS: '-',
+  KC_PPLS: '+',
+  KC_PENT: 'N.Ent',
+  KC_PDOT: '.',
+  KC_PEQL: '=',
+  KC_APP: 'MENU',
+  KC_HELP: 'Help',
+  KC_RO: '/',
+  KC_LALT: 'ALT',
+  KC_RALT: 'ALT',
+  KC_LCTL: 'CTRL',
+  KC_RCTL: 'CTRL',
+  KC_LGUI: 'WIN',
+  KC_RGUI: 'WIN',
+  KC_LSFT: 'SHIFT',
+  KC_RSFT: 'SHIFT',
+  KC_VOLU: 'Vol+',
+  KC_VOLD: 'Vol-',
+  KC_MUTE: 'Mute',
+});
+
+const unlabelledWebCodes = new Set(['IntlYen', ...range(14, 24).map((n) => 'F' + n)]);
+
+/** Browser key code to label: the rows of `webCodeUsage` through `kcLabel`, less IntlYen and F14..F24. */
+export const webCodeLabel: Readonly<Record<string, string>> = Object.freeze(
+  Object.fromEntries(
+    Object.entries(webCodeUsage)
+      .filter(([code]) => !unlabelledWebCodes.has(code))
+      .map(([code, kc]) => [code, kcLabel[kc]]),
+  ),
+);
+
+const own = (table: object, key: string) => Object.prototype.hasOwnProperty.call(table, key);
+
+/** USB HID keyboard usage of a browser key code, or undefined for a code without a row. */
+export function webCodeToUsage(webCode: string): number | undefined {
+  if (!own(webCodeUsage, webCode)) return undefined;
+  return kcUsage[webCodeUsage[webCode]];
+}
+
+/** Short label of a browser key code, or '' for a code without a row. */
+export function webCodeToLabel(webCode: string): string {
+  return own(webCodeLabel, webCode) ? webCodeLabel[webCode] : '';
+}
