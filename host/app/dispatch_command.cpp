@@ -1,7 +1,14 @@
 #include "dispatch_command.h"
 
+#include "update_tray_language.h"
+
 namespace app {
 
-bool dispatch_command(shell::AppHandle&, shell::Command&) { return false; }
+bool dispatch_command(shell::AppHandle& app, shell::Command& command) {
+  // Byte for byte: a name that differs in case or by a blank is not ours.
+  if (command.name != kUpdateTrayLanguage) return false;
+  app.spawnTask([app, command]() mutable { update_tray_language(app, command); });
+  return true;
+}
 
 }  // namespace app

@@ -5,8 +5,6 @@
 namespace app {
 namespace {
 
-constexpr std::string_view kDefaultQuit = "退出";
-
 // The codes the UI sends: two letters, language_REGION, and the two Chinese script codes.
 // "uk-UA" really is written with a hyphen, and "no" has no "no_NO" beside it.
 constexpr std::pair<std::string_view, std::string_view> kQuitLabels[] = {
@@ -40,7 +38,7 @@ std::string_view quitLabelFor(std::string_view languageCode) {
   for (const auto& [code, label] : kQuitLabels) {
     if (code == languageCode) return label;
   }
-  return kDefaultQuit;
+  return kDefaultQuitLabel;
 }
 
 }  // namespace app
