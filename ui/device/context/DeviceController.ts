@@ -1,0 +1,315 @@
+/**
+ * The device context without React: the state of the opened mouse, the profile and macro
+ * stores, and the operations that open the mouse and reset or reload its settings. The
+ * device provider wraps one controller per route.
+ */
+import type { MouseDevice } from '../commands/MouseDevice';
+import type { ConfigBlock, MouseKey } from '../commands/types';
+import type { HidDeviceFilter } from '../hid/webhid';
+import { refreshMacroTypes, unbindDeletedMacro } from '../macros/bindings';
+import { MacroImageError } from '../macros/image';
+import type { Macro } from '../macros/macro';
+import { createMacroStore, type MacroStore } from '../macros/store';
+import type { Profile } from '../profiles/profile';
+import { createProfileStore, type ProfileStore } from '../profiles/store';
+import type { ModelDefaults, Translate } from '../tables/types';
+import { mergeDeviceKeys } from './keyMerge';
+import { openMouse } from './openMouse';
+import { initialDeviceState, type DeviceState } from './state';
+import { MACRO_TYPE4_VERSION, compareVersions } from './versions';
+
+export type Update<T> = T | ((old: T) => T);
+
+export interface DeviceControllerOptions {
+  /** Local storage of the profile and macro lists. */
+  storage?: Storage;
+  /** Translation of key names while opening. */
+  t?: Translate;
+}
+
+/** Every field of a settings block, in the order a block read from the mouse carries them. */
+const CONFIG_FIELDS: readonly (keyof ConfigBlock)[] = [
+  'light_mode',
+  'report_rate',
+  'dpi_index',
+  'dpi_flag',
+  'dpi_count',
+  'dpi1_value',
+  'dpi2_value',
+  'dpi3_value',
+  'dpi4_value',
+  'dpi5_value',
+  'dpi6_value',
+  'scroll_flag',
+  'lod_value',
+  'sensor_flag',
+  'key_respond',
+  'sleep_light',
+  'highspeed_mode',
+  'wakeup_flag',
+  'move_light_flag',
+];
+
+const copyKeys = (keys: readonly MouseKey[]): MouseKey[] => keys.map((key) => ({ ...key }));
+
+/** Writes that are queued and not awaited still must not fail unseen. */
+function queued(what: string, write: Promise<unknown>): void {
+  write.catch((error: unknown) => console.error(`[${what}]`, error));
+}
+
+export class DeviceController {
+  readonly profile: ProfileStore;
+  readonly macro: MacroStore;
+  private state: DeviceState = initialDeviceState();
+  private t: Translate;
+  private readonly listeners = new Set<() => void>();
+
+  constructor(options: DeviceControllerOptions = {}) {
+    const storage = options.storage ?? globalThis.localStorage;
+    this.profile = createProfileStore(storage);
+    this.macro = createMacroStore(storage);
+    this.t = options.t ?? ((key) => key);
+  }
+
+  // ---- state ------------------------------------------------------------------------
+
+  /** The current state; a new object after every change. */
+  getState = (): DeviceState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  setTranslate(t: Translate): void {
+    this.t = t;
+  }
+
+  private update(change: Partial<DeviceState>): void {
+    if (change.mouseDeviceInfo !== undefined) this.state.mouseDeviceInfoRef.current = change.mouseDeviceInfo;
+    this.state = { ...this.state, ...change };
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private set<K extends keyof DeviceState>(key: K, value: Update<DeviceState[K]>): void {
+    const next = typeof value === 'function' ? (value as (old: DeviceState[K]) => DeviceState[K])(this.state[key]) : value;
+    this.update({ [key]: next } as Partial<DeviceState>);
+  }
+
+  setMouseConfigInfo = (value: Update<Partial<ConfigBlock> | undefined>) => this.set('mouseConfigInfo', value);
+  setMouseKeys = (value: Update<MouseKey[]>) => this.set('mouseKeys', value);
+  setDpiSyncData = (value: Update<boolean>) => this.set('dpiSyncData', value);
+  setCurrentTab = (value: Update<string>) => this.set('currentTab', value);
+  setSelKeyIndex = (value: Update<number>) => this.set('selKeyIndex', value);
+  setMouseDeviceInfo = (value: Update<string>) => this.set('mouseDeviceInfo', value);
+
+  /** The profile that edits are stored into; changed by the profile list's switch. */
+  get profileIndex(): number {
+    return this.profile.profileIndex;
+  }
+
+  setProfileIndex = (value: Update<number>) => {
+    this.profile.setProfileIndex(typeof value === 'function' ? value(this.profile.profileIndex) : value);
+  };
+
+  compareVersions = compareVersions;
+
+  // ---- opening ------------------------------------------------------------------------
+
+  /** Opens the mouse and reads its whole state; writes nothing to it. */
+  connectMouse = async (filters: HidDeviceFilter[] = [], productName = ''): Promise<boolean> => {
+    const profilesAtStart = this.profile.profiles;
+    const device = await openMouse(filters, productName);
+    if (!device) {
+      console.log('connectedMouse undefined, not find device!');
+      return false;
+    }
+    this.update({ deviceStatus: true, connectedMouse: device });
+
+    this.applyModelDefaults(await this.requireModelDefaults(device));
+
+    const name = device.productName;
+    this.update({ deviceId: name });
+    this.profile.initProfiles(name);
+    const macros = this.macro.initMacro(name);
+    this.update({ deviceName: name, connectMode: await device.getConnectMode() });
+
+    const versionInfo = await device.getVersionInfo();
+    console.log('version_info', versionInfo);
+    this.update({ deviceVersion: versionInfo.version, dongleVersion: versionInfo.version });
+
+    const mouseInfo = await device.getMouseInfo();
+    console.log('mouseInfo', mouseInfo);
+    this.update({ mouseDeviceInfo: mouseInfo });
+
+    // Asked before the permanent "battery" listener exists, or it would never complete.
+    const battery = await device.getBatteryInfo();
+    if (battery.battery_value > 0) this.update({ battery: battery.battery_value, chargeFlag: battery.charge_flag });
+    this.update({ hasMacroType4: compareVersions(versionInfo.version, MACRO_TYPE4_VERSION) >= 0 });
+
+    const freshDefaults = await device.loadDefaultConfig();
+    const deviceKeys = await device.getMouseKeys();
+    let keys: MouseKey[] | undefined;
+    if (deviceKeys && freshDefaults) {
+      keys = mergeDeviceKeys(freshDefaults.keys, deviceKeys, macros, this.t);
+      this.update({ mouseKeys: keys });
+    }
+
+    const block = await device.getMouseConfigInfo();
+    if (block) {
+      this.update({ dpiSyncData: true, mouseDpi: block.dpi_index, mouseReportRate: block.report_rate, mouseConfigInfo: block });
+    }
+
+    // On a page's first opening the list was empty when this call began: nothing changes.
+    const index = this.profile.profileIndex;
+    if (index >= 0 && index < profilesAtStart.length) {
+      if (keys) this.profile.updateMouseKeys(index, keys);
+      if (block) this.profile.updateMouseConfig(index, block);
+    }
+    this.update({ dpiSyncData: true });
+
+    device.on('statu', (record) => this.update({ mouseDpi: record.dpi, mouseReportRate: record.reportRate }));
+    device.on('battery', (record) => this.update({ battery: record.battery, chargeFlag: record.charge_flag }));
+    device.on('mouse_status', (record) => {
+      console.log('mouse_status', record);
+      this.update({ mouseStatus: record.mouse_status });
+    });
+    device.on('match', () => {});
+    return true;
+  };
+
+  /** Marks the device closed; nothing is sent and the device stays open underneath. */
+  disconnectMouse = (): void => {
+    this.update({ deviceStatus: false, connectedMouse: undefined });
+  };
+
+  private async requireModelDefaults(device: MouseDevice): Promise<ModelDefaults> {
+    const defaults = await device.loadDefaultConfig();
+    if (!defaults) throw new Error(`The model data of "${device.productName}" could not be loaded.`);
+    return defaults;
+  }
+
+  private applyModelDefaults(defaults: ModelDefaults): void {
+    this.update({
+      mouseLayout: defaults.keysLayout,
+      mouseKeys: copyKeys(defaults.keys),
+      mouseDPIInfo: defaults.dpiConfig,
+      mouseDPIGroups: defaults.dpi,
+    });
+  }
+
+  // ---- profiles and resets ------------------------------------------------------------
+
+  /** Shows a profile and, when a mouse is open, queues its keys and then its settings. */
+  loadCustomProfile = (profile: Profile): void => {
+    const keys = copyKeys(profile.mouseKeys);
+    const block = { ...profile.defaultConfig };
+    this.update({ mouseConfigInfo: block, mouseKeys: keys, dpiSyncData: true });
+    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
+    if (device) {
+      queued('loadCustomProfile', device.setMouseKeys(keys));
+      queued('loadCustomProfile', device.setMouseConfigData(block));
+    }
+  };
+
+  /** Gives one key back its model default and queues the key write. */
+  resetSingleKey = async (device: MouseDevice | undefined, keyIndex: number): Promise<void> => {
+    const source = device ?? this.state.connectedMouse;
+    if (!source) return;
+    const defaults = await this.requireModelDefaults(source);
+    const defaultKey = defaults.keys[keyIndex];
+    const current = this.state.mouseKeys;
+    const position = current.findIndex((key) => key.index === keyIndex);
+    if (!defaultKey || position < 0) {
+      console.warn('[resetSingleKey] no key at index', keyIndex);
+      return;
+    }
+    const { keyName, type, code1, code2, code3 } = defaultKey;
+    const keys = current.map((key, i) => (i === position ? { ...key, keyName, type, code1, code2, code3 } : key));
+    this.update({ mouseKeys: keys });
+    this.profile.updateMouseKeys(this.profile.profileIndex, keys);
+    if (device) queued('resetSingleKey', device.setMouseKeys(keys));
+  };
+
+  /** Shows the model's default keys and sends the mouse's key reset. */
+  resetAllMouseKeys = async (device: MouseDevice | undefined): Promise<void> => {
+    const source = device ?? this.state.connectedMouse;
+    if (!source) return;
+    const defaults = await this.requireModelDefaults(source);
+    const keys = copyKeys(defaults.keys);
+    this.update({ mouseKeys: keys });
+    this.profile.updateMouseKeys(this.profile.profileIndex, keys);
+    if (device) await device.resetAllMouseKeys();
+  };
+
+  /** Writes the model's default settings, then resets the keys. */
+  restoreFactorySettings = async (device: MouseDevice | undefined): Promise<void> => {
+    const source = device ?? this.state.connectedMouse;
+    if (!source) return;
+    const defaults = await this.requireModelDefaults(source);
+    this.applyModelDefaults(defaults);
+    const block: Partial<ConfigBlock> = {};
+    for (const field of CONFIG_FIELDS) if (defaults.config[field] !== undefined) block[field] = defaults.config[field];
+    block.dpi_flag = defaults.config.dpi_count;
+    this.update({ dpiSyncData: true, mouseConfigInfo: block });
+    const index = this.profile.profileIndex;
+    this.profile.updateMouseConfig(index, block);
+    if (device) await device.setMouseConfigData(block);
+    const keys = copyKeys(defaults.keys);
+    this.update({ mouseKeys: keys });
+    this.profile.updateMouseKeys(index, keys);
+    if (device) await device.resetAllMouseKeys();
+  };
+
+  // ---- macros -------------------------------------------------------------------------
+
+  /**
+   * Makes `macros` the list, writes its image to the open mouse and, after the commit,
+   * gives every key bound to a macro that macro's current type: in the context, in every
+   * profile and on the mouse. Rejects when the image cannot be built (nothing is sent) or
+   * the mouse did not answer it.
+   */
+  saveMacros = async (macros: Macro[] = this.macro.macroList): Promise<void> => {
+    if (macros !== this.macro.macroList) this.macro.setMacroList(macros);
+    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
+    if (!device) return;
+    let failure: unknown;
+    try {
+      await device.setMacro(macros, 0);
+    } catch (error) {
+      if (error instanceof MacroImageError) throw error;
+      failure = error;
+    }
+    const keys = refreshMacroTypes(this.state.mouseKeys, macros);
+    this.update({ mouseKeys: keys });
+    this.profile.setProfiles((list) => list.map((p) => ({ ...p, mouseKeys: refreshMacroTypes(p.mouseKeys, macros) })));
+    await device.setMouseKeys(keys);
+    if (failure !== undefined) throw failure;
+  };
+
+  /**
+   * Deletes macro `index` and keeps every binding right: keys bound to it fall back to their
+   * built-in assignment and keys bound to later macros follow them, in the context and in
+   * every stored profile. An open mouse then gets the remaining image and the key list.
+   */
+  deleteMacro = async (index: number): Promise<void> => {
+    if (!Number.isInteger(index) || index < 0 || index >= this.macro.macroList.length) return;
+    const keys = unbindDeletedMacro(this.state.mouseKeys, index, this.t);
+    this.update({ mouseKeys: keys });
+    if (this.profile.profiles.some((p) => unbindDeletedMacro(p.mouseKeys, index, this.t) !== p.mouseKeys)) {
+      this.profile.setProfiles((list) => list.map((p) => ({ ...p, mouseKeys: unbindDeletedMacro(p.mouseKeys, index, this.t) })));
+    }
+    this.macro.deleteMacro(index);
+    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
+    if (!device) return;
+    let failure: unknown;
+    try {
+      await device.setMacro(this.macro.macroList, 0);
+    } catch (error) {
+      failure = error;
+    }
+    // The positions moved, so the keys go out even when the image write failed.
+    await device.setMouseKeys(keys);
+    if (failure !== undefined) throw failure;
+  };
+}

@@ -1,0 +1,5 @@
+export { DeviceController, type DeviceControllerOptions, type Update } from './DeviceController';
+export { initialDeviceState, initialDpiConfig, type DeviceState } from './state';
+export { compareVersions, MACRO_TYPE4_VERSION } from './versions';
+export { mergeDeviceKeys } from './keyMerge';
+export { openMouse, getLastMouseDevice } from './openMouse';

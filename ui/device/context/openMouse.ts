@@ -1,0 +1,36 @@
+/** Picks the granted mouse to open and makes its command set; remembers the last one made. */
+import { MouseDevice } from '../commands/MouseDevice';
+import { HidRegistry } from '../hid/HidRegistry';
+import type { HidDeviceFilter } from '../hid/webhid';
+import { CommandTransport } from '../transport/CommandTransport';
+
+let lastMouseDevice: MouseDevice | undefined;
+
+/** The last `MouseDevice` that `openMouse` made (also the page-global `API`). */
+export function getLastMouseDevice(): MouseDevice | undefined {
+  return lastMouseDevice;
+}
+
+declare global {
+  interface Window {
+    API?: MouseDevice;
+  }
+}
+
+/**
+ * Opens the granted mouse: the only one whatever its name, or among several (by vendor id,
+ * ascending) the first, or the first with exactly that product name when one is given.
+ */
+export async function openMouse(filters: HidDeviceFilter[] = [], productName = ''): Promise<MouseDevice | undefined> {
+  const records = await HidRegistry.devices(false, filters);
+  let chosen = records[0];
+  if (records.length > 1) {
+    const byVendor = [...records].sort((a, b) => a.vendorId - b.vendorId);
+    chosen = productName === '' ? byVendor[0] : byVendor.find((record) => record.productName === productName);
+  }
+  if (!chosen) return undefined;
+  const device = new MouseDevice(new CommandTransport(chosen.address));
+  lastMouseDevice = device;
+  if (typeof window !== 'undefined') window.API = device;
+  return device;
+}
