@@ -1,0 +1,11 @@
+# Unit tests of the tray, the window behaviour and the tray command (included by
+# host/tests/app/CMakeLists.txt).
+find_package(PNG REQUIRED)
+add_executable(tray_tests
+  ${CMAKE_CURRENT_LIST_DIR}/tray_command_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tray_icon_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tray_labels_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tray_menu_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tray_setup_test.cpp)
+target_link_libraries(tray_tests PRIVATE j7_app PNG::PNG GTest::gtest_main)
+gtest_discover_tests(tray_tests DISCOVERY_TIMEOUT 60)
