@@ -9,3 +9,8 @@ add_executable(tray_tests
   ${CMAKE_CURRENT_LIST_DIR}/tray_setup_test.cpp)
 target_link_libraries(tray_tests PRIVATE j7_app PNG::PNG GTest::gtest_main)
 gtest_discover_tests(tray_tests DISCOVERY_TIMEOUT 60)
+
+# A StatusNotifierWatcher stand-in for the end-to-end tests of the D-Bus tray.
+pkg_check_modules(J7_TRAY_TEST_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+add_executable(tray_fake_sni_watcher ${CMAKE_CURRENT_LIST_DIR}/tray_fake_sni_watcher.cpp)
+target_link_libraries(tray_fake_sni_watcher PRIVATE PkgConfig::J7_TRAY_TEST_GIO)
