@@ -39,6 +39,7 @@ class AppRuntime {
 // Everything the handles of one application share.
 struct AppShared {
   AppContext context;
+  std::vector<std::string> commandLine;  // the whole argv, program name first
   std::vector<std::string> args;  // command-line arguments after the shell's own flags
   std::filesystem::path dataDir;
   StateStore state;

@@ -1,0 +1,210 @@
+#include "gtk_window.h"
+
+#include <algorithm>
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include "gtk_runtime.h"
+#include "webview.h"
+
+namespace shell::gtk {
+
+GtkWindowBackend::GtkWindowBackend(GtkRuntime& runtime, WindowConfig config)
+    : runtime_(runtime), config_(std::move(config)) {}
+
+GtkWindowBackend::~GtkWindowBackend() = default;
+
+void GtkWindowBackend::create(const AppContext& context) {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, config_.title.c_str());
+  gtk_window_set_role(window, config_.label.c_str());
+
+  // The minimum wins over the requested size, and the window manager holds it.
+  int minWidth = config_.minWidth.value_or(0), minHeight = config_.minHeight.value_or(0);
+  gtk_window_set_default_size(window, std::max(config_.width, minWidth),
+                              std::max(config_.height, minHeight));
+  GdkGeometry hints{};
+  int hintMask = 0;
+  if (config_.minWidth || config_.minHeight) {
+    hints.min_width = minWidth;
+    hints.min_height = minHeight;
+    hintMask |= GDK_HINT_MIN_SIZE;
+  }
+  if (config_.maxWidth || config_.maxHeight) {
+    hints.max_width = config_.maxWidth.value_or(G_MAXINT16);
+    hints.max_height = config_.maxHeight.value_or(G_MAXINT16);
+    hintMask |= GDK_HINT_MAX_SIZE;
+  }
+  if (hintMask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hintMask));
+
+  gtk_window_set_resizable(window, config_.resizable);
+  gtk_window_set_decorated(window, config_.decorations);
+  gtk_window_set_deletable(window, config_.closable);
+  gtk_window_set_keep_above(window, config_.alwaysOnTop);
+  gtk_window_set_keep_below(window, config_.alwaysOnBottom);
+  gtk_window_set_skip_taskbar_hint(window, config_.skipTaskbar);
+  gtk_window_set_accept_focus(window, config_.focusable);
+  if (config_.x && config_.y) {
+    gtk_window_move(window, *config_.x, *config_.y);
+  } else if (config_.center) {
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
+
+  const Icon& icon = context.defaultWindowIcon;
+  if (icon.width && icon.height && icon.rgba.size() == std::size_t(icon.width) * icon.height * 4) {
+    GdkPixbuf* borrowed = gdk_pixbuf_new_from_data(const_cast<guchar*>(icon.rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                   int(icon.width), int(icon.height),
+                                                   int(icon.width * 4), nullptr, nullptr);
+    GdkPixbuf* owned = gdk_pixbuf_copy(borrowed);
+    gtk_window_set_icon(window, owned);
+    g_object_unref(owned);
+    g_object_unref(borrowed);
+  }
+
+  view_ = createWebView(runtime_, config_, context, this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(onFocusIn), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(onFocusOut), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(onConfigure), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
+  g_signal_connect(view_, "close", G_CALLBACK(onViewClose), this);
+
+  if (config_.maximized) gtk_window_maximize(window);
+  if (config_.fullscreen) gtk_window_fullscreen(window);
+  if (config_.visible) {
+    gtk_widget_show_all(window_);
+    if (config_.focus) gtk_window_present(window);
+  } else {
+    gtk_widget_show(GTK_WIDGET(view_));
+  }
+  loadStartPage(view_, config_.url);
+}
+
+void GtkWindowBackend::destroy() {
+  if (window_) gtk_widget_destroy(window_);
+}
+
+Result<void> GtkWindowBackend::unminimize() {
+  return runtime_.onMainSync([self = shared_from_this()]() -> Result<void> {
+    if (!self->window_) return makeError("the window is gone");
+    gtk_window_deiconify(self->gtkWindow());
+    return {};
+  });
+}
+
+Result<void> GtkWindowBackend::show() {
+  return runtime_.onMainSync([self = shared_from_this()]() -> Result<void> {
+    if (!self->window_) return makeError("the window is gone");
+    gtk_widget_show(self->window_);
+    // A window unmapped behind GTK's back (by the window manager) is still "visible" to GTK.
+    if (GdkWindow* gdk = gtk_widget_get_window(self->window_)) gdk_window_show(gdk);
+    return {};
+  });
+}
+
+Result<void> GtkWindowBackend::setFocus() {
+  return runtime_.onMainSync([self = shared_from_this()]() -> Result<void> {
+    if (!self->window_) return makeError("the window is gone");
+    guint32 timestamp = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    // Window managers refuse focus requests without a real timestamp.
+    GdkWindow* gdk = gtk_widget_get_window(self->window_);
+    if (gdk && GDK_IS_X11_WINDOW(gdk)) timestamp = gdk_x11_get_server_time(gdk);
+#endif
+    gtk_window_present_with_time(self->gtkWindow(), timestamp);
+    return {};
+  });
+}
+
+Result<void> GtkWindowBackend::hide() {
+  return runtime_.onMainSync([self = shared_from_this()]() -> Result<void> {
+    if (!self->window_) return makeError("the window is gone");
+    gtk_widget_hide(self->window_);
+    return {};
+  });
+}
+
+bool GtkWindowBackend::isVisible() {
+  return runtime_.onMainSync([self = shared_from_this()] {
+    if (!self->window_ || !gtk_widget_get_visible(self->window_)) return false;
+    GdkWindow* gdk = gtk_widget_get_window(self->window_);
+    return gdk != nullptr && gdk_window_is_visible(gdk);
+  });
+}
+
+bool GtkWindowBackend::isMinimized() {
+  return runtime_.onMainSync([self = shared_from_this()] {
+    GdkWindow* gdk = self->window_ ? gtk_widget_get_window(self->window_) : nullptr;
+    return gdk != nullptr && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  });
+}
+
+void GtkWindowBackend::onEvent(std::function<void(WindowEvent&)> handler) {
+  std::lock_guard lock(handlersMutex_);
+  handlers_.push_back(std::make_shared<std::function<void(WindowEvent&)>>(std::move(handler)));
+}
+
+WindowEvent GtkWindowBackend::emit(WindowEventKind kind) {
+  decltype(handlers_) handlers;
+  {
+    std::lock_guard lock(handlersMutex_);
+    handlers = handlers_;
+  }
+  WindowEvent event(kind);
+  for (auto& handler : handlers) (*handler)(event);
+  return event;
+}
+
+gboolean GtkWindowBackend::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<GtkWindowBackend*>(self);
+  auto keepAlive = window->shared_from_this();
+  // TRUE keeps the window; otherwise GTK destroys it.
+  return window->emit(WindowEventKind::CloseRequested).closePrevented();
+}
+
+gboolean GtkWindowBackend::onFocusIn(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWindowBackend*>(self)->emit(WindowEventKind::Focused);
+  return FALSE;
+}
+
+gboolean GtkWindowBackend::onFocusOut(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<GtkWindowBackend*>(self)->emit(WindowEventKind::Unfocused);
+  return FALSE;
+}
+
+gboolean GtkWindowBackend::onConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto* window = static_cast<GtkWindowBackend*>(self);
+  if (event->x != window->lastX_ || event->y != window->lastY_) {
+    window->lastX_ = event->x;
+    window->lastY_ = event->y;
+    window->emit(WindowEventKind::Moved);
+  }
+  if (event->width != window->lastWidth_ || event->height != window->lastHeight_) {
+    window->lastWidth_ = event->width;
+    window->lastHeight_ = event->height;
+    window->emit(WindowEventKind::Resized);
+  }
+  return FALSE;
+}
+
+void GtkWindowBackend::onDestroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<GtkWindowBackend*>(self);
+  auto keepAlive = window->shared_from_this();
+  window->emit(WindowEventKind::Destroyed);
+  window->window_ = nullptr;
+  window->view_ = nullptr;
+  window->runtime_.windowDestroyed(window->config_.label);
+}
+
+void GtkWindowBackend::onViewClose(WebKitWebView*, gpointer self) {
+  // The page (or an automation session) asked to close: the window goes with its view.
+  auto* window = static_cast<GtkWindowBackend*>(self);
+  if (window->window_) gtk_widget_destroy(window->window_);
+}
+
+}  // namespace shell::gtk

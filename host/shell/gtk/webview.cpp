@@ -1,0 +1,65 @@
+#include "webview.h"
+
+#include "gtk_runtime.h"
+#include "gtk_window.h"
+#include "invoke_channel.h"
+
+namespace shell::gtk {
+
+namespace {
+
+void addDocumentStartScript(WebKitUserContentManager* manager, const std::string& source) {
+  if (source.empty()) return;
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+// Windows opened by the page (window.open, target "_blank" not taken by the link opener) are
+// not created: the configurator has exactly one window.
+GtkWidget* refuseNewWindow(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace
+
+WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
+                             const AppContext& context, GtkWindowBackend* window) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  if (context.withGlobalApi) {
+    for (const auto& script : context.globalApi) addDocumentStartScript(manager, script.source);
+  }
+  for (const auto& service : runtime.config().services) addDocumentStartScript(manager, service.pageScript);
+  connectInvokeChannel(runtime, manager, window);
+
+  // Page extensions belong to window "main" only.
+  if (config.label == "main") {
+    for (const auto& extension : runtime.config().pageExtensions) {
+      connectPageExtension(runtime, manager, window, extension);
+      addDocumentStartScript(manager, extension.documentStartScript);
+    }
+  }
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                            "web-context", runtime.webContext(),
+                                            "user-content-manager", manager,
+                                            "is-controlled-by-automation", runtime.automation(),
+                                            nullptr));
+  g_object_unref(manager);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_javascript(settings, !config.javascriptDisabled);
+  webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(false));
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);
+  return view;
+}
+
+void loadStartPage(WebKitWebView* view, const std::string& url) {
+  bool absolute = url.find("://") != std::string::npos;
+  std::string target = absolute ? url : std::string(kLocalOrigin) + "/" + (url.empty() || url[0] != '/' ? url : url.substr(1));
+  webkit_web_view_load_uri(view, target.c_str());
+}
+
+}  // namespace shell::gtk

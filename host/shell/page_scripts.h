@@ -1,0 +1,11 @@
+#pragma once
+// The shell's page scripts, compiled in from scripts/*.js.
+
+namespace shell::page_scripts {
+extern const char* const core;
+extern const char* const dialog;
+extern const char* const fs;
+extern const char* const opener;
+extern const char* const shell;
+extern const char* const link_interceptor;
+}  // namespace shell::page_scripts

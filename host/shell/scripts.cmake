@@ -1,0 +1,15 @@
+# Compiles the page scripts in scripts/ into the library as C++ string constants, so that
+# nothing is read from disk at run time. Editing a script re-runs the configure step.
+set(J7_SHELL_SCRIPTS core dialog fs opener shell link_interceptor)
+set(J7_SHELL_SCRIPTS_CPP "${CMAKE_CURRENT_BINARY_DIR}/page_scripts.cpp")
+set(content "// Generated from host/shell/scripts/*.js; do not edit.\n#include \"shell/page_scripts.h\"\n\nnamespace shell::page_scripts {\n")
+foreach(name IN LISTS J7_SHELL_SCRIPTS)
+  set(js "${CMAKE_CURRENT_SOURCE_DIR}/scripts/${name}.js")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${js}")
+  file(READ "${js}" body)
+  string(APPEND content "const char* const ${name} = R\"j7js(${body})j7js\";\n")
+endforeach()
+string(APPEND content "}  // namespace shell::page_scripts\n")
+file(WRITE "${J7_SHELL_SCRIPTS_CPP}.new" "${content}")
+file(COPY_FILE "${J7_SHELL_SCRIPTS_CPP}.new" "${J7_SHELL_SCRIPTS_CPP}" ONLY_IF_DIFFERENT)
+target_sources(j7_shell PRIVATE "${J7_SHELL_SCRIPTS_CPP}")

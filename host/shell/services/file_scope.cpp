@@ -1,0 +1,31 @@
+#include "file_scope.h"
+
+#include "../app_handle.h"
+
+namespace shell {
+
+std::filesystem::path FileScope::normal(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto resolved = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path.lexically_normal() : resolved;
+}
+
+void FileScope::allow(const std::filesystem::path& path) {
+  if (!path.is_absolute()) return;
+  std::lock_guard lock(mutex_);
+  allowed_.insert(normal(path));
+}
+
+bool FileScope::allows(const std::filesystem::path& path) const {
+  if (!path.is_absolute()) return false;
+  auto wanted = normal(path);
+  std::lock_guard lock(mutex_);
+  return allowed_.count(wanted) > 0;
+}
+
+FileScope& fileScope(AppHandle& app) {
+  app.state().manage(std::make_shared<FileScope>());
+  return **app.state().tryGet<std::shared_ptr<FileScope>>();
+}
+
+}  // namespace shell
