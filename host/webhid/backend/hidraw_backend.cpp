@@ -1,0 +1,231 @@
+#include "hidraw_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <hidapi/hidapi.h>
+#include <libudev.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "../report_descriptor.h"
+
+namespace webhid {
+
+namespace {
+
+// wchar_t is UTF-32 on Linux; hidapi hands out its strings that way.
+std::string toUtf8(const wchar_t* text) {
+  std::string out;
+  if (!text) return out;
+  for (; *text; ++text) {
+    auto c = static_cast<std::uint32_t>(*text);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The sysfs path of the USB device above a hidraw node, so the interfaces of one mouse group
+// together; falls back to the HID device itself (Bluetooth, I2C) and then to the node.
+std::string physicalIdOf(udev* u, const std::string& devicePath) {
+  const std::string sysName = hidrawSysName(devicePath);
+  if (!u || sysName.empty()) return devicePath;
+  udev_device* dev = udev_device_new_from_subsystem_sysname(u, "hidraw", sysName.c_str());
+  if (!dev) return devicePath;
+  std::string id = devicePath;
+  if (udev_device* usb = udev_device_get_parent_with_subsystem_devtype(dev, "usb", "usb_device")) {
+    id = udev_device_get_syspath(usb);
+  } else if (udev_device* hid = udev_device_get_parent_with_subsystem_devtype(dev, "hid", nullptr)) {
+    if (udev_device* above = udev_device_get_parent(hid)) id = udev_device_get_syspath(above);
+  }
+  udev_device_unref(dev);
+  return id;
+}
+
+class HidrawConnection : public HidConnection {
+ public:
+  explicit HidrawConnection(hid_device* dev) : dev_(dev) {}
+  ~HidrawConnection() override { hid_close(dev_); }
+
+  int read(std::span<std::uint8_t> buffer, int timeoutMs) override {
+    return hid_read_timeout(dev_, buffer.data(), buffer.size(), timeoutMs);
+  }
+  Status write(std::span<const std::uint8_t> report) override {
+    if (hid_write(dev_, report.data(), report.size()) < 0) return Status::failure(lastError());
+    return Status::success();
+  }
+  Status sendFeatureReport(std::span<const std::uint8_t> report) override {
+    if (hid_send_feature_report(dev_, report.data(), report.size()) < 0) {
+      return Status::failure(lastError());
+    }
+    return Status::success();
+  }
+  int getFeatureReport(std::span<std::uint8_t> buffer, std::string& error) override {
+    const int n = hid_get_feature_report(dev_, buffer.data(), buffer.size());
+    if (n < 0) error = lastError();
+    return n;
+  }
+
+ private:
+  std::string lastError() { return toUtf8(hid_error(dev_)); }
+  hid_device* dev_;
+};
+
+}  // namespace
+
+std::string hidrawSysName(const std::string& devicePath) {
+  static constexpr std::string_view kPrefix = "/dev/hidraw";
+  if (devicePath.size() <= kPrefix.size() || devicePath.compare(0, kPrefix.size(), kPrefix) != 0) {
+    return {};
+  }
+  for (std::size_t i = kPrefix.size(); i < devicePath.size(); ++i) {
+    if (devicePath[i] < '0' || devicePath[i] > '9') return {};
+  }
+  return devicePath.substr(5);  // drop "/dev/"
+}
+
+HidrawBackend::HidrawBackend() { hid_init(); }
+
+HidrawBackend::~HidrawBackend() {
+  stopMonitoring();
+  hid_exit();
+}
+
+std::vector<HidDeviceInfo> HidrawBackend::enumerate() {
+  std::vector<HidDeviceInfo> out;
+  std::map<std::string, std::size_t> byPath;
+  udev* u = udev_new();
+  hid_device_info* list = hid_enumerate(0, 0);
+  for (hid_device_info* d = list; d; d = d->next) {
+    if (!d->path) continue;
+    const std::string path = d->path;
+    auto [it, fresh] = byPath.try_emplace(path, out.size());
+    if (fresh) {
+      HidDeviceInfo info;
+      info.path = path;
+      info.physicalId = physicalIdOf(u, path);
+      info.vendorId = d->vendor_id;
+      info.productId = d->product_id;
+      info.productName = toUtf8(d->product_string);
+      info.serialNumber = toUtf8(d->serial_number);
+      info.interfaceNumber = d->interface_number;
+      out.push_back(std::move(info));
+    }
+    out[it->second].usages.emplace_back(d->usage_page, d->usage);
+  }
+  hid_free_enumeration(list);
+  if (u) udev_unref(u);
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> HidrawBackend::reportDescriptor(const std::string& path) {
+  const std::string sysName = hidrawSysName(path);
+  if (sysName.empty()) return std::nullopt;
+  std::ifstream in("/sys/class/hidraw/" + sysName + "/device/report_descriptor", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(512);
+  char c;
+  // One byte over the limit is enough for the parser to refuse an oversized descriptor.
+  while (bytes.size() <= kMaxDescriptorBytes && in.get(c)) bytes.push_back(static_cast<std::uint8_t>(c));
+  return bytes;
+}
+
+OpenResult HidrawBackend::open(const std::string& path) {
+  OpenResult result;
+  if (hid_device* dev = hid_open_path(path.c_str())) {
+    result.connection = std::make_unique<HidrawConnection>(dev);
+    return result;
+  }
+  // hidapi folds errno into a message; probe once more for the reason the user can act on.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  const int err = fd < 0 ? errno : 0;
+  if (fd >= 0) ::close(fd);
+  if (err == EACCES || err == EPERM) {
+    result.failure = OpenFailure::AccessDenied;
+    result.error = "permission denied";
+  } else if (err == ENOENT || err == ENODEV || err == ENXIO) {
+    result.failure = OpenFailure::NotFound;
+    result.error = "the device is gone";
+  } else {
+    result.failure = OpenFailure::Other;
+    result.error = err ? std::strerror(err) : toUtf8(hid_error(nullptr));
+  }
+  return result;
+}
+
+void HidrawBackend::startMonitoring(std::function<void(HotplugEvent)> onEvent) {
+  std::lock_guard lock(mutex_);
+  if (monitor_.joinable()) return;
+  wakeFd_ = eventfd(0, EFD_CLOEXEC);
+  monitor_ = std::thread([this, onEvent = std::move(onEvent)] { monitorLoop(onEvent); });
+}
+
+void HidrawBackend::stopMonitoring() {
+  std::lock_guard lock(mutex_);
+  if (!monitor_.joinable()) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+  monitor_.join();
+  ::close(wakeFd_);
+  wakeFd_ = -1;
+}
+
+void HidrawBackend::monitorLoop(std::function<void(HotplugEvent)> onEvent) {
+  // The monitor has its own udev context: libudev objects are not shared between threads.
+  udev* u = udev_new();
+  udev_monitor* mon = u ? udev_monitor_new_from_netlink(u, "udev") : nullptr;
+  if (!mon) {
+    if (u) udev_unref(u);
+    return;
+  }
+  udev_monitor_filter_add_match_subsystem_devtype(mon, "hidraw", nullptr);
+  udev_monitor_enable_receiving(mon);
+  pollfd fds[2] = {{udev_monitor_get_fd(mon), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents) break;
+    if (!(fds[0].revents & POLLIN)) continue;
+    udev_device* dev = udev_monitor_receive_device(mon);
+    if (!dev) continue;
+    const char* action = udev_device_get_action(dev);
+    const char* node = udev_device_get_devnode(dev);
+    if (action && node) {
+      if (std::strcmp(action, "add") == 0) {
+        onEvent({HotplugEvent::Kind::Added, node});
+      } else if (std::strcmp(action, "remove") == 0) {
+        onEvent({HotplugEvent::Kind::Removed, node});
+      }
+    }
+    udev_device_unref(dev);
+  }
+  udev_monitor_unref(mon);
+  udev_unref(u);
+}
+
+}  // namespace webhid

@@ -1,0 +1,36 @@
+#pragma once
+// Real HID interfaces on Linux: hidapi-hidraw for the reports, sysfs for the report descriptor
+// (hidapi 0.13 has no call for it) and a libudev monitor on subsystem "hidraw" for plugs.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "hid_backend.h"
+
+namespace webhid {
+
+class HidrawBackend : public HidBackend {
+ public:
+  HidrawBackend();
+  ~HidrawBackend() override;
+
+  std::vector<HidDeviceInfo> enumerate() override;
+  std::optional<std::vector<std::uint8_t>> reportDescriptor(const std::string& path) override;
+  OpenResult open(const std::string& path) override;
+  void startMonitoring(std::function<void(HotplugEvent)> onEvent) override;
+  void stopMonitoring() override;
+
+ private:
+  void monitorLoop(std::function<void(HotplugEvent)> onEvent);
+
+  std::thread monitor_;
+  int wakeFd_ = -1;  // eventfd that ends the monitor loop
+  std::mutex mutex_;
+};
+
+// "/dev/hidraw7" -> "hidraw7"; empty for anything that is not a hidraw node path.
+std::string hidrawSysName(const std::string& devicePath);
+
+}  // namespace webhid
