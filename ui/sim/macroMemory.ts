@@ -36,24 +36,25 @@ export class MacroMemory {
 
   /** data: the report data of a 0x0D command (offset 0 = 0x0D). */
   writePacket(data: ArrayLike<number>): MacroStatus {
-    const len = data[4];
-    const address = data[5] | (data[6] << 8);
+    // Data offsets: 0 command, 1 zero, 2 sum, 3 length, 4-5 address (LE), 6 zero, 7.. the piece.
+    const len = data[3];
+    const address = data[4] | (data[5] << 8);
     const status = this.check(data, len, address);
     this.packets.push({ address, length: len, status });
     if (status !== MacroStatus.OK) return status;
     if (address % SLOT_SIZE === 0) this.pending = { slot: address / SLOT_SIZE, bytes: [], next: address };
     const pending = this.pending!;
-    for (let i = 0; i < len; i++) pending.bytes.push(data[8 + i]);
+    for (let i = 0; i < len; i++) pending.bytes.push(data[7 + i]);
     pending.next = address + len;
     return status;
   }
 
   private check(data: ArrayLike<number>, len: number, address: number): MacroStatus {
-    if (data[1] !== 0x00 || data[7] !== 0x00) return MacroStatus.BAD_HEADER;
+    if (data[1] !== 0x00 || data[6] !== 0x00) return MacroStatus.BAD_HEADER;
     if (!(len >= 1 && len <= MAX_PIECE)) return MacroStatus.BAD_LENGTH;
     let sum = 0;
-    for (let i = 4; i < 8 + len; i++) sum += data[i];
-    if ((sum & 0xff) !== data[3]) return MacroStatus.BAD_SUM;
+    for (let i = 3; i < 7 + len; i++) sum += data[i];
+    if ((sum & 0xff) !== data[2]) return MacroStatus.BAD_SUM;
     const startsImage = address % SLOT_SIZE === 0;
     if (!startsImage && (!this.pending || this.pending.next !== address)) return MacroStatus.NOT_CONSECUTIVE;
     if ((address % SLOT_SIZE) + len > SLOT_SIZE) return MacroStatus.OVERFLOW;
