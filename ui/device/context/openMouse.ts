@@ -23,7 +23,7 @@ declare global {
  */
 export async function openMouse(filters: HidDeviceFilter[] = [], productName = ''): Promise<MouseDevice | undefined> {
   const records = await HidRegistry.devices(false, filters);
-  let chosen = records[0];
+  let chosen: (typeof records)[number] | undefined = records[0];
   if (records.length > 1) {
     const byVendor = [...records].sort((a, b) => a.vendorId - b.vendorId);
     chosen = productName === '' ? byVendor[0] : byVendor.find((record) => record.productName === productName);
