@@ -107,6 +107,8 @@ export class J7Mouse {
   sink: InputSink = () => {};
   /** Told of every output report and what became of it (the wire log). */
   observer: OutputObserver = () => {};
+  /** Called after a command changed the state (a page script keeps it across reloads). */
+  onStateChange: () => void = () => {};
 
   constructor(state: Partial<J7State> = {}, knobs: Partial<J7Knobs> = {}) {
     this.state = { ...defaultJ7State(), ...state };
@@ -128,6 +130,7 @@ export class J7Mouse {
     }
     const answer = reportId === CONFIG_REPORT_ID ? this.handle(data) : undefined;
     this.observer(reportId, data, answer ? 'answered' : 'ignored');
+    if (reportId === CONFIG_REPORT_ID && (data[0] === 0x09 || data[0] === 0x0f)) this.onStateChange();
     if (answer) this.answer(answer);
   }
 
