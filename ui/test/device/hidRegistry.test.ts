@@ -213,10 +213,11 @@ describe('HidDeviceHandle', () => {
     const newer = vi.fn();
     handle.addListeners(older);
     handle.addListeners(newer);
+    const read = handle.readP();
     device.deliverInputReport(0x30, [1]);
     expect(older).not.toHaveBeenCalled();
     expect(newer).toHaveBeenCalledTimes(1);
-    await expect(handle.readP()).resolves.toEqual([1]);
+    await expect(read).resolves.toEqual([1]);
   });
 });
 
