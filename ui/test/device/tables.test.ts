@@ -1,5 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import keyinfosJson from '../../device/tables/keyinfos.json';
+import modelJson from '../../device/tables/mouse_info_r926.json';
+import { localeKeys } from '../../locales/keys';
 import {
   KeyboardList,
   OtherList,
@@ -112,6 +114,20 @@ describe('key catalogues', () => {
       ['mouse', '101_mouse', 9],
       ['media', '124_media', 18],
     ]);
+  });
+
+  it('name keys and groups by texts of the language tables (DPI and Windows show as they stand)', () => {
+    const named = new Set<string>([
+      ...SystemKeyList.flatMap((g) => [g.name, ...g.keycodes.map((k) => k.name)]),
+      ...OtherList.flatMap((g) => [g.name, ...g.keycodes.map((k) => k.desc).filter((d) => d !== '')]),
+      'forbidden',
+      'dpiSwitch',
+      '530',
+      ...keysJsonFile.system.list.flatMap((g) => g.keycodes.map((k) => k.lang ?? '')),
+      ...modelJson.DefaultProfile.mouseKeys.map((k) => k.keyName),
+    ]);
+    const known = new Set<string>(localeKeys);
+    expect([...named].filter((key) => !known.has(key))).toEqual(['DPI', 'Windows']);
   });
 
   it('flattens keys.json with translated names', () => {
