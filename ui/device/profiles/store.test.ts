@@ -155,3 +155,13 @@ describe('profileIndex', () => {
     expect(store.profileIndex).toBe(0);
   });
 });
+
+describe('changes before the list is loaded', () => {
+  it('a change made from the current list starts from the stored list', () => {
+    localStorage.setItem(PROFILES_STORAGE_KEY, JSON.stringify([profile('a', true), profile('b')]));
+    // Members work detached from the store, as screens destructure them.
+    const { setProfiles } = createProfileStore(localStorage);
+    setProfiles((list) => [...list, profile('imported')]);
+    expect(stored().map((p) => p.name)).toEqual(['a', 'b', 'imported']);
+  });
+});

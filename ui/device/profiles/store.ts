@@ -65,6 +65,7 @@ export function parseStoredProfiles(text: string | null): Profile[] | null {
 
 export function createProfileStore(storage: Storage | undefined = globalThis.localStorage): ProfileStore {
   let list: Profile[] = [];
+  let loaded = false;
   let profileIndex = 0;
   const listeners = new Set<() => void>();
 
@@ -95,6 +96,19 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
     commit(list.map((profile, i) => (i === index ? change(profile) : profile)));
   }
 
+  function initProfiles(): Profile[] {
+    loaded = true;
+    let stored: string | null = null;
+    try {
+      stored = storage?.getItem(PROFILES_STORAGE_KEY) ?? null;
+    } catch (error) {
+      console.error('[initProfiles] could not read the profile list', error);
+    }
+    const fromStorage = parseStoredProfiles(stored) ?? clone(defaultProfiles as Profile[]);
+    commit(fromStorage);
+    return fromStorage;
+  }
+
   return {
     get profiles() {
       return list;
@@ -110,19 +124,12 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
       }
     },
     setProfiles(update) {
+      // A change made from the current list must not start from the empty list and
+      // overwrite the stored one.
+      if (typeof update === 'function' && !loaded) initProfiles();
       commit(clone(typeof update === 'function' ? update(list) : update));
     },
-    initProfiles() {
-      let stored: string | null = null;
-      try {
-        stored = storage?.getItem(PROFILES_STORAGE_KEY) ?? null;
-      } catch (error) {
-        console.error('[initProfiles] could not read the profile list', error);
-      }
-      const loaded = parseStoredProfiles(stored) ?? clone(defaultProfiles as Profile[]);
-      commit(loaded);
-      return loaded;
-    },
+    initProfiles,
     createProfile(name, sourceIndex) {
       if (!inList(sourceIndex) || list.length >= maxProfiles) return false;
       commit([...list, { ...clone(list[sourceIndex]), name, active: false }]);
