@@ -1,12 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MouseDevice } from '../../device/commands/MouseDevice';
 import type { ConfigBlock, MouseKey } from '../../device/commands/types';
-import { HidRegistry } from '../../device/hid/HidRegistry';
+import { HidRegistry, registerDevice } from '../../device/hid/HidRegistry';
 import type { Macro } from '../../device/macros/macro';
 import { CommandTransport } from '../../device/transport/CommandTransport';
 import { createJ7Sim, type J7Sim, type ProductKey } from '../../sim/J7Sim';
 import { installFakeHid } from '../../sim/install';
 import { decodeMacroImage } from '../../sim/macroMemory';
+import { makeDevice } from './helpers';
 
 /** The command set over the simulated mouse, through the registry, the handle and the queue. */
 let sim: J7Sim;
@@ -137,6 +138,26 @@ describe('writes change the mouse\'s state', () => {
       },
     ]);
     expect(sim.log.commands()).toEqual([0x0d, 0x0d, 0x10]);
+  });
+});
+
+describe('model defaults', () => {
+  it('come from the model file of the product', async () => {
+    const mouse = await open();
+    const defaults = (await mouse.loadDefaultConfig())!;
+    expect(defaults.keysLayout).toHaveLength(6);
+    expect(defaults.keys.map((k) => k.keyName)).toEqual(['leftButton', 'rightButton', 'middleButton', 'backward', 'forward', 'dpi']);
+    expect(defaults.config).toMatchObject({ report_rate: 3, dpi_index: 1, dpi5_value: 6400 });
+    expect(defaults.dpi).toHaveLength(6);
+    expect(defaults.dpiConfig.max).toBe(12000);
+  });
+
+  it('are nothing, with a log line, when they cannot be found', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const nameless = makeDevice({ productName: undefined as unknown as string });
+    const mouse = new MouseDevice(new CommandTransport(registerDevice(nameless).address));
+    await expect(mouse.loadDefaultConfig()).resolves.toBeUndefined();
+    expect(error).toHaveBeenCalledWith('Failed to load mouse config:', expect.any(Error));
   });
 });
 

@@ -11,7 +11,7 @@ export function makeDevice(
   return new SimHidDevice({
     vendorId: options.vendorId ?? 0xa8a4,
     productId: options.productId ?? 0x4001,
-    productName: options.productName ?? 'KORVELINE J7',
+    productName: 'productName' in options ? options.productName! : 'KORVELINE J7',
     collections: options.collections ?? [{ usagePage: 0xff01, usage: 0x10 }],
     identity: 'test-' + serial,
     iface: 'config',

@@ -149,6 +149,15 @@ describe('the registry over a fake navigator.hid', () => {
     expect(after.address).not.toBe(before.address);
   });
 
+  it('leaves out a keyboard that carries the configuration collection', async () => {
+    const keyboard = makeDevice({ vendorId: 0xa8a6, collections: [{ usagePage: 1, usage: 6 }, vendor] });
+    sim.hid.grant(keyboard.identity);
+    sim.hid.attach(keyboard);
+    sim.grant('cable');
+    const listed = await HidRegistry.getFilteredDevices();
+    expect(listed).toEqual([sim.cable.config]);
+  });
+
   it('lists nothing when getDevices throws', async () => {
     vi.spyOn(sim.hid, 'getDevices').mockRejectedValue(new Error('gone'));
     await expect(HidRegistry.getFilteredDevices()).resolves.toEqual([]);
