@@ -7,13 +7,21 @@ import type { SimHidDevice } from './SimHidDevice';
  * - 'first': the user picks the first matching device (the default);
  * - 'cancel': the user closes the chooser (an empty list);
  * - 'no-gesture': the request is refused, as without a user gesture;
+ * - 'gesture': like the engine, 'first' during a user gesture and refused outside one
+ *   (where the page cannot tell, through `navigator.userActivation`, it counts as one);
  * - a function: gets the matching devices and the filters, returns the chosen ones.
  */
 export type ChooserAnswer =
   | 'first'
   | 'cancel'
   | 'no-gesture'
+  | 'gesture'
   | ((candidates: SimHidDevice[], filters: HidDeviceFilter[]) => SimHidDevice[] | Promise<SimHidDevice[]>);
+
+function inUserGesture(): boolean {
+  const activation = (globalThis as { navigator?: { userActivation?: { isActive?: boolean } } }).navigator?.userActivation;
+  return activation?.isActive ?? true;
+}
 
 export function matchesFilter(device: SimHidDevice, filter: HidDeviceFilter): boolean {
   if (filter.vendorId !== undefined && device.vendorId !== filter.vendorId) return false;
@@ -49,7 +57,8 @@ export class FakeHid implements HidLike {
   async requestDevice(options: HidRequestOptions): Promise<SimHidDevice[]> {
     const filters = options?.filters ?? [];
     this.chooserRequests.push(filters);
-    const answer = this.chooserQueue.shift() ?? this.chooserDefault;
+    let answer = this.chooserQueue.shift() ?? this.chooserDefault;
+    if (answer === 'gesture') answer = inUserGesture() ? 'first' : 'no-gesture';
     if (answer === 'no-gesture') {
       throw domError('SecurityError', "Failed to execute 'requestDevice' on 'HID': Must be handling a user gesture to show a permission request.");
     }

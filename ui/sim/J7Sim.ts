@@ -18,6 +18,8 @@ export interface J7SimOptions {
   cable?: SimProductOptions;
   dongle?: SimProductOptions;
   logCapacity?: number;
+  /** The chooser's default answer (see `ChooserAnswer`); 'first' unless given. */
+  chooser?: 'first' | 'cancel' | 'no-gesture' | 'gesture';
 }
 
 /** Answers of the firmware-update interface; `reply` sends an input report on it. */
@@ -123,6 +125,7 @@ export class J7Sim {
 
   constructor(options: J7SimOptions = {}) {
     this.log = new WireLog(options.logCapacity);
+    if (options.chooser) this.hid.chooserDefault = options.chooser;
     const cable = { connected: true, granted: true, ...options.cable };
     const dongle = { connected: false, granted: false, ...options.dongle };
     this.cable = new SimProduct('cable', this.log, cable);

@@ -119,6 +119,21 @@ describe('the simulated products', () => {
     expect(await sim.hid.getDevices()).toContain(sim.dongle.config);
   });
 
+  it('in gesture mode refuses the chooser outside a user gesture and picks inside one', async () => {
+    const sim = createJ7Sim({ chooser: 'gesture', cable: { granted: false } });
+    const nav = navigator as unknown as { userActivation?: unknown };
+    const before = Object.getOwnPropertyDescriptor(nav, 'userActivation');
+    try {
+      Object.defineProperty(nav, 'userActivation', { value: { isActive: false }, configurable: true });
+      await expect(sim.hid.requestDevice({ filters: [] })).rejects.toMatchObject({ name: 'SecurityError' });
+      Object.defineProperty(nav, 'userActivation', { value: { isActive: true }, configurable: true });
+      await expect(sim.hid.requestDevice({ filters: [{ usagePage: 0xff01, usage: 0x10 }] })).resolves.toEqual([sim.cable.config]);
+    } finally {
+      if (before) Object.defineProperty(nav, 'userActivation', before);
+      else delete nav.userActivation;
+    }
+  });
+
   it('installs as navigator.hid and takes itself away again', () => {
     const sim = createJ7Sim();
     const uninstall = installFakeHid(sim.hid);
