@@ -14,6 +14,10 @@ using nlohmann::json;
 
 // Keeps what a late answer needs: the WebKit reply and the script context to build values in.
 struct PendingReply {
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   ~PendingReply() {
@@ -27,9 +31,7 @@ struct PendingReply {
 enum class AnswerForm { Wrapped, Plain };
 
 Reply makeReply(GtkRuntime& runtime, JSCValue* message, WebKitScriptMessageReply* reply, AnswerForm form) {
-  auto pending = std::make_shared<PendingReply>(
-      PendingReply{webkit_script_message_reply_ref(reply),
-                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))});
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
   std::weak_ptr<GtkRuntime> weakRuntime = runtime.shared_from_this();
   return Reply([weakRuntime, pending, form](bool ok, json value) {
     auto runtime = weakRuntime.lock();

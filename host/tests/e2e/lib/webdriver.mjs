@@ -1,0 +1,207 @@
+// A small WebDriver client (plain fetch, no npm packages) for the real host driven by
+// /usr/bin/WebKitWebDriver. The host is started by the driver with --automation.
+import { spawn } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
+import { createServer } from 'node:net';
+
+import { hostBinary } from './host.mjs';
+import { waitFor } from './env.mjs';
+
+const ELEMENT = 'element-6066-11e4-a52f-4a5d9e8b6f4c';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export class WebDriverError extends Error {
+  constructor(status, body) {
+    super(`WebDriver ${status}: ${body?.value?.error ?? ''} ${body?.value?.message ?? JSON.stringify(body)}`);
+    this.status = status;
+    this.error = body?.value?.error;
+  }
+}
+
+/** One session of one host process. Make it with startSession(). */
+export class Session {
+  constructor(driver, base, id) {
+    this.driver = driver;
+    this.base = base;
+    this.id = id;
+  }
+
+  async command(method, path, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json().catch(() => ({}));
+    if (!response.ok) throw new WebDriverError(response.status, json);
+    return json.value;
+  }
+
+  /** Runs a script synchronously in the page; `arguments` holds args. */
+  execute(script, ...args) {
+    return this.command('POST', '/execute/sync', { script, args });
+  }
+
+  /** Runs an async script: its last argument is the callback to call with the result. */
+  executeAsync(script, ...args) {
+    return this.command('POST', '/execute/async', { script, args });
+  }
+
+  /**
+   * Awaits the promise an expression gives and returns { ok, value } or { ok: false, error }
+   * (the error as a string), e.g. await session.evaluate('hostApi.core.invoke("x")').
+   */
+  evaluate(expression) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       Promise.resolve().then(() => (${expression})).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error: error instanceof Error ? error.message : String(error) }));`,
+    );
+  }
+
+  title() { return this.command('GET', '/title'); }
+  url() { return this.command('GET', '/url'); }
+  navigate(url) { return this.command('POST', '/url', { url }); }
+  setTimeouts(timeouts) { return this.command('POST', '/timeouts', timeouts); }
+
+  async findElement(selector, using = 'css selector') {
+    const value = await this.command('POST', '/element', { using, value: selector });
+    return value[ELEMENT];
+  }
+
+  async findElements(selector, using = 'css selector') {
+    const value = await this.command('POST', '/elements', { using, value: selector });
+    return value.map((v) => v[ELEMENT]);
+  }
+
+  click(elementId) { return this.command('POST', `/element/${elementId}/click`, {}); }
+  elementText(elementId) { return this.command('GET', `/element/${elementId}/text`); }
+  sendKeys(elementId, text) { return this.command('POST', `/element/${elementId}/value`, { text }); }
+
+  /** A PNG of the page as a Buffer. */
+  async screenshot() {
+    return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+  }
+
+  /** Waits until the page has finished loading (document.readyState "complete"). */
+  waitForLoad(timeout = 30000) {
+    return waitFor(() => this.execute('return document.readyState === "complete"'), { timeout, what: 'the page load' });
+  }
+
+  /** The process id of the host the driver started. */
+  hostPid() {
+    return childrenOf(this.driver.child.pid)[0];
+  }
+
+  /** Ends the session, waits for the host to quit with it (killing it if it does not), and stops the driver. */
+  async close(timeout = 15000) {
+    const hosts = childrenOf(this.driver.child.pid);
+    try {
+      await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(timeout) });
+    } catch {
+      // The driver may be gone already.
+    }
+    try {
+      await waitFor(() => hosts.every((pid) => !alive(pid)), { timeout, what: 'the host to quit' });
+    } catch {
+      for (const pid of hosts) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          // Already gone.
+        }
+      }
+    }
+    await this.driver.stop();
+  }
+}
+
+// Processes whose parent is pid (the host is a child of the driver).
+function childrenOf(pid) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === pid) found.push(Number(entry));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return found;
+}
+
+function alive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+class Driver {
+  constructor(child, port) {
+    this.child = child;
+    this.port = port;
+    this.log = '';
+    this.exited = new Promise((resolve) => child.on('exit', resolve));
+    child.stdout.on('data', (d) => (this.log += d));
+    child.stderr.on('data', (d) => (this.log += d));
+  }
+
+  async stop() {
+    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
+    this.child.kill('SIGTERM');
+    const timer = setTimeout(() => this.child.kill('SIGKILL'), 5000);
+    await this.exited;
+    clearTimeout(timer);
+  }
+}
+
+/**
+ * Starts WebKitWebDriver and, through it, the host. env is added to the driver's environment,
+ * which the host inherits (use isolatedHome().env). Returns a Session whose page has loaded.
+ */
+export async function startSession({ binary = hostBinary(), args = [], env = {}, timeout = 60000 } = {}) {
+  const port = await freePort();
+  const child = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], {
+    env: { ...process.env, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const driver = new Driver(child, port);
+  const base = `http://127.0.0.1:${port}`;
+  try {
+    await waitFor(async () => (await fetch(`${base}/status`)).ok, { timeout: 20000, what: 'WebKitWebDriver' });
+    const response = await fetch(`${base}/session`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } } },
+      }),
+      signal: AbortSignal.timeout(timeout),
+    });
+    const json = await response.json();
+    if (!response.ok) throw new WebDriverError(response.status, json);
+    const session = new Session(driver, base, json.value.sessionId);
+    await session.setTimeouts({ script: 30000 });
+    await session.waitForLoad(timeout);
+    return session;
+  } catch (error) {
+    await driver.stop();
+    throw new Error(`${error.message}\ndriver log:\n${driver.log}`, { cause: error });
+  }
+}

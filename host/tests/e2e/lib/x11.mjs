@@ -1,0 +1,70 @@
+// Finding and handling X windows with xdotool (the tests run under Xvfb with openbox).
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+
+import { waitFor } from './env.mjs';
+
+const run = promisify(execFile);
+
+async function xdotool(...args) {
+  try {
+    const { stdout } = await run('xdotool', args.map(String));
+    return stdout.trim();
+  } catch (error) {
+    // "search" exits 1 when nothing matches.
+    if (error.code === 1 && args[0] === 'search') return '';
+    throw error;
+  }
+}
+
+/**
+ * Window ids matching all given criteria: { name, className, pid, onlyVisible }.
+ * name and className are regular expressions as xdotool takes them.
+ */
+export async function findWindows({ name, className, pid, onlyVisible = false } = {}) {
+  const args = ['search'];
+  if (onlyVisible) args.push('--onlyvisible');
+  if (pid !== undefined) args.push('--pid', pid);
+  if (name !== undefined) args.push('--name', name);
+  if (className !== undefined) args.push('--class', className);
+  if (name === undefined && className === undefined && pid === undefined) args.push('--name', '.');
+  if ([name, className, pid].filter((v) => v !== undefined).length > 1) args.splice(1, 0, '--all');
+  const out = await xdotool(...args);
+  return out ? out.split('\n').map(Number) : [];
+}
+
+/** Waits until a window matches; returns its id (the first of them). */
+export async function waitForWindow(criteria, options = {}) {
+  const ids = await waitFor(async () => {
+    const found = await findWindows(criteria);
+    return found.length ? found : null;
+  }, { what: `a window ${JSON.stringify(criteria)}`, ...options });
+  return ids[0];
+}
+
+/** { x, y, width, height } of a window (outer position as xdotool reports it). */
+export async function windowGeometry(id) {
+  const out = await xdotool('getwindowgeometry', '--shell', id);
+  const values = Object.fromEntries(out.split('\n').map((line) => line.split('=')));
+  return { x: Number(values.X), y: Number(values.Y), width: Number(values.WIDTH), height: Number(values.HEIGHT) };
+}
+
+export const windowName = (id) => xdotool('getwindowname', id);
+export const resizeWindow = (id, width, height) => xdotool('windowsize', '--sync', id, width, height).catch(() => xdotool('windowsize', id, width, height));
+export const unmapWindow = (id) => xdotool('windowunmap', '--sync', id);
+export const minimizeWindow = (id) => xdotool('windowminimize', '--sync', id);
+export const activateWindow = (id) => xdotool('windowactivate', '--sync', id);
+export const activeWindow = async () => Number(await xdotool('getactivewindow'));
+/** Sends keys ("Escape", "ctrl+s") to a window. */
+export const sendKey = (id, ...keys) => xdotool('key', '--window', id, ...keys);
+/** Clicks at a point of the screen with a button (1 left, 3 right). */
+export async function clickAt(x, y, button = 1) {
+  await xdotool('mousemove', '--sync', x, y);
+  await xdotool('click', button);
+}
+
+/** True when the window is mapped and viewable. */
+export async function isViewable(id, name = '.') {
+  const visible = await findWindows({ name, onlyVisible: true });
+  return visible.includes(Number(id));
+}
