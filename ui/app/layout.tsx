@@ -1,11 +1,27 @@
+import type { Metadata, Viewport } from 'next';
 import type { ReactNode } from 'react';
+import Providers from './providers/Providers';
+import { themeBootScript } from './providers/themeBootScript';
+import './globals.css';
 
-export const metadata = { title: 'KORVELINE J7' };
+export const metadata: Metadata = {
+  title: 'KORVELINE J7',
+  description: 'KORVELINE J7',
+  icons: { icon: [{ url: '/favicon.ico', type: 'image/x-icon', sizes: '128x128' }] },
+};
+
+export const viewport: Viewport = { width: 'device-width', initialScale: 1 };
 
 export default function RootLayout({ children }: { children: ReactNode }) {
+  // The language hook later sets `lang` to "zh" or "en".
   return (
-    <html lang="zh-CN">
-      <body>{children}</body>
+    <html lang="en" data-theme="dark" translate="no" suppressHydrationWarning>
+      <head>
+        <script dangerouslySetInnerHTML={{ __html: themeBootScript }} />
+      </head>
+      <body className="chakra-ui-dark" suppressHydrationWarning>
+        <Providers>{children}</Providers>
+      </body>
     </html>
   );
 }

@@ -1,0 +1,15 @@
+import { defineConfig } from 'vitest/config';
+
+// Page tests: the built static export in Debian's Chromium, driven by playwright-core.
+export default defineConfig({
+  test: {
+    include: ['e2e/**/*.test.ts'],
+    environment: 'node',
+    globalSetup: ['e2e/lib/globalSetup.ts'],
+    testTimeout: 60_000,
+    hookTimeout: 120_000,
+    // Each file starts its own browser; two at a time stays kind to a loaded machine.
+    maxWorkers: 2,
+    passWithNoTests: true,
+  },
+});
