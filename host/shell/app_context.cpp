@@ -109,6 +109,9 @@ Result<std::vector<Grant>> resolveGrants(const Capability& capability) {
                              capability.remoteUrls});
     }
   }
+  // Resolved grants are kept in command order, whatever the order of the permissions.
+  std::stable_sort(grants.begin(), grants.end(),
+                   [](const Grant& a, const Grant& b) { return a.command < b.command; });
   return grants;
 }
 

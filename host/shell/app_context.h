@@ -91,7 +91,7 @@ struct Capability {
 // The commands a permission of the shell's catalogue allows ("dialog:allow-save" ->
 // {"plugin:dialog|save"}); an error for an identifier the catalogue does not know.
 Result<std::vector<std::string>> resolvePermission(std::string_view identifier);
-// Every grant a capability's permissions resolve to, in permission order.
+// Every grant a capability's permissions resolve to, in command order.
 Result<std::vector<Grant>> resolveGrants(const Capability& capability);
 
 struct Icon {
