@@ -1,3 +1,5 @@
-export default function HomePage() {
-  return <main id="home">KORVELINE J7</main>;
-}
+'use client';
+
+import { HomeRoute } from './home/HomeRoute';
+
+export default HomeRoute;

@@ -1,3 +1,5 @@
-export default function DetailPage() {
-  return <main id="detail">KORVELINE J7</main>;
-}
+'use client';
+
+import { DeviceRoute } from './DeviceRoute';
+
+export default DeviceRoute;

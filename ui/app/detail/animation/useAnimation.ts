@@ -1,0 +1,68 @@
+'use client';
+
+import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
+import { animationManager } from './AnimationManager';
+import { initialTransform } from './keyframes';
+
+export interface AnimationOptions {
+  type?: string;
+  /** Animates in when it turns true, hides the element when it turns false. */
+  trigger?: boolean;
+  /** Animates in when the component mounts. */
+  autoStart?: boolean;
+}
+
+/** Entrance on mount (or on trigger) and exit on unmount for the element behind `elementRef`. */
+export function useAnimation<T extends HTMLElement = HTMLDivElement>(type: string, options: AnimationOptions = { type }) {
+  const { trigger = false, autoStart = true } = options;
+  const elementRef = useRef<T>(null);
+
+  const startAnimation = useCallback(() => {
+    const element = elementRef.current;
+    if (!element) return undefined;
+    element.style.transform = initialTransform(type);
+    if (type === 'content') element.style.opacity = '0';
+    return animationManager.add(element, type);
+  }, [type]);
+
+  const leaveAnimation = useCallback(async () => {
+    const instance = animationManager.checkIsAnimating(elementRef.current);
+    if (instance) await instance.leave();
+  }, []);
+
+  const clearTransform = useCallback(() => {
+    elementRef.current?.style.removeProperty('transform');
+  }, []);
+
+  // Hidden before the first paint; the entrance makes it visible.
+  useLayoutEffect(() => {
+    if (elementRef.current) elementRef.current.style.visibility = 'hidden';
+  }, []);
+
+  useEffect(() => {
+    if (autoStart) startAnimation();
+    return () => {
+      void leaveAnimation();
+    };
+    // Mount and unmount only.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const mounted = useRef(false);
+  useEffect(() => {
+    if (!mounted.current) {
+      mounted.current = true;
+      return;
+    }
+    if (trigger) startAnimation();
+    else if (elementRef.current) elementRef.current.style.visibility = 'hidden';
+  }, [trigger, startAnimation]);
+
+  return { elementRef, startAnimation, leaveAnimation, clearTransform };
+}
+
+export const useHeaderAnimation = <T extends HTMLElement = HTMLElement>() => useAnimation<T>('header').elementRef;
+export const useSidebarAnimation = <T extends HTMLElement = HTMLDivElement>() => useAnimation<T>('sidebar').elementRef;
+export const useTabAnimation = <T extends HTMLElement = HTMLDivElement>() => useAnimation<T>('tab').elementRef;
+export const useContentAnimation = <T extends HTMLElement = HTMLDivElement>(trigger: boolean) =>
+  useAnimation<T>('content', { type: 'content', trigger });

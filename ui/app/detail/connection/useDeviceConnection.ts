@@ -1,0 +1,72 @@
+'use client';
+
+import { useCallback, useEffect, useRef } from 'react';
+import type { DeviceContextValue } from '@/context';
+import { ConnectionMonitor, vendorConfigFilter, type HidDeviceLike } from '@/device/hid';
+import type { MouseDevice } from '@/device/commands/MouseDevice';
+import { batteryAndWired } from './batteryAndWired';
+import { parentDeviceName } from './parentFrame';
+
+/** Whether a removed WebHID device is the one behind the open mouse (same registry address). */
+export function isDeviceOf(device: HidDeviceLike | undefined, mouse: MouseDevice | undefined): boolean {
+  return !!device && !!mouse && device._address !== undefined && device._address === mouse.api.address;
+}
+
+/**
+ * Keeps the device page connected: opens the mouse named by the route (or by the parent frame),
+ * opens it again when a device is plugged in while none is open, and leaves the page when the
+ * open mouse is unplugged. One attempt at a time.
+ */
+export function useDeviceConnection(routeName: string, context: DeviceContextValue): void {
+  const { controller, connectMouse, disconnectMouse } = context;
+  const attempting = useRef(false);
+
+  const attemptConnect = useCallback(async () => {
+    if (attempting.current) return;
+    attempting.current = true;
+    try {
+      await connectMouse(vendorConfigFilter, routeName || parentDeviceName());
+    } catch (error) {
+      console.error('[connectMouse]', error);
+    } finally {
+      attempting.current = false;
+    }
+  }, [connectMouse, routeName]);
+
+  // After every render, until a mouse is open.
+  useEffect(() => {
+    if (context.deviceStatus || attempting.current) return;
+    void attemptConnect();
+  });
+
+  useEffect(() => {
+    const handleUSBRemove = (device: HidDeviceLike) => {
+      const state = controller.getState();
+      if (state.matchMode) return;
+      // Unplugging a keyboard or another mouse leaves the page as it is.
+      if (!isDeviceOf(device, state.connectedMouse)) return;
+      disconnectMouse();
+      window.history.back();
+    };
+    const handleUSBConnect = () => {
+      const state = controller.getState();
+      console.log('handleUSBConnect', state.matchMode);
+      if (state.deviceStatus) return;
+      void attemptConnect();
+    };
+    ConnectionMonitor.startMonitoring();
+    ConnectionMonitor.on('remove', handleUSBRemove);
+    ConnectionMonitor.on('connect', handleUSBConnect);
+    return () => {
+      ConnectionMonitor.off('remove', handleUSBRemove);
+      ConnectionMonitor.off('connect', handleUSBConnect);
+      ConnectionMonitor.stopMonitoring();
+    };
+  }, [controller, attemptConnect, disconnectMouse]);
+
+  // Offered to a host page or parent frame; set after every render so it answers from the latest state.
+  const snapshot = batteryAndWired(context);
+  useEffect(() => {
+    window.getBatteryAndWired = async () => snapshot;
+  });
+}

@@ -1,0 +1,55 @@
+'use client';
+
+import { useEffect, useState } from 'react';
+import { Box, Divider, Flex, Text } from '@chakra-ui/react';
+import { useDeviceContext } from '@/context';
+import { normalizeProductName } from '@/device/hid';
+import { findProduct } from '@/device/tables';
+import { useSidebarAnimation } from '../animation';
+
+/** The product's display name: the product table's for a name, the name itself otherwise. */
+export function sidebarTitle(name: unknown): string {
+  if (typeof name === 'string') return findProduct(name).displayName;
+  return normalizeProductName(name as string | null | undefined) ?? '';
+}
+
+export function DeviceSidebar() {
+  const { deviceName, deviceId, profile } = useDeviceContext();
+  const sidebarRef = useSidebarAnimation();
+  const [title, setTitle] = useState('Y6 A');
+
+  useEffect(() => {
+    setTitle(sidebarTitle(deviceName));
+  }, [deviceName]);
+
+  const profileCount = profile.profiles.length;
+  useEffect(() => {
+    if (profileCount === 0 && deviceId) profile.initProfiles(deviceId);
+  }, [profileCount, deviceId, profile]);
+
+  return (
+    <Flex
+      ref={sidebarRef}
+      direction="column"
+      w="250px"
+      h="calc(100vh - 60px)"
+      minH="708px"
+      bg="#211a31"
+      borderRight="1px solid #aaaaaa"
+      data-testid="device-sidebar"
+    >
+      <Flex h="60px" px="25px" align="center" gap="8px">
+        <Box w="8px" h="8px" borderRadius="full" bg="#33c169" />
+        <Text fontSize="20px" fontWeight="bold" color="white" data-testid="sidebar-title">
+          {title}
+        </Text>
+      </Flex>
+      <Divider borderColor="#aaaaaa" w="200px" mx="auto" opacity={1} />
+      {/* The profile toolbar and the profile list go here. */}
+      <Flex px="1.5rem" my="14px" data-slot="profile-toolbar" />
+      <Box data-slot="profile-list" />
+    </Flex>
+  );
+}
+
+export default DeviceSidebar;

@@ -1,0 +1,99 @@
+'use client';
+
+import { useState, type ComponentType } from 'react';
+import { Box, Flex, Tab, TabList, TabPanel, TabPanels, Tabs, type IconProps } from '@chakra-ui/react';
+import { useDeviceContext } from '@/context';
+import { useLanguage } from '@/i18n';
+import { useContentAnimation, useTabAnimation } from '../animation';
+import { DpiTabIcon, KeyTabIcon, OtherTabIcon, PerformanceTabIcon } from './TabIcons';
+import { StatusBadges } from './StatusBadges';
+import { TabPlaceholder } from './TabPlaceholder';
+import { usesTenButtonView } from './keyView';
+
+export type SettingTabKey = 'mousekey' | 'mousedpi' | 'mouseconfig' | 'mousesetting';
+
+interface SettingTab {
+  key: SettingTabKey;
+  label: string;
+  Icon: ComponentType<IconProps>;
+}
+
+export const settingTabs: readonly SettingTab[] = [
+  { key: 'mousekey', label: 'keySetting', Icon: KeyTabIcon },
+  { key: 'mousedpi', label: 'dpiSetting', Icon: DpiTabIcon },
+  { key: 'mouseconfig', label: 'performanceSetting', Icon: PerformanceTabIcon },
+  { key: 'mousesetting', label: 'otherSetting', Icon: OtherTabIcon },
+];
+
+const ACCENT = '#FF5019';
+
+/** The key tab's panel; it carries its own entrance whenever it is shown again. */
+function KeyPanel({ active, deviceName, title }: { active: boolean; deviceName: string; title: string }) {
+  const { elementRef } = useContentAnimation(active);
+  const view = usesTenButtonView(deviceName) ? 'TenButtonView' : 'SixButtonView';
+  return (
+    <Box ref={elementRef} h="100%">
+      <TabPlaceholder title={title} active={active} view={view} />
+    </Box>
+  );
+}
+
+/**
+ * The four setting tabs. All panels are mounted together and stay mounted while hidden, so a
+ * hidden tab keeps following the device context.
+ */
+export function SettingTabs() {
+  const { t } = useLanguage('');
+  const { deviceName, setCurrentTab } = useDeviceContext();
+  const tabListRef = useTabAnimation();
+  const [currentKey, setCurrentKey] = useState<SettingTabKey>('mousekey');
+  const index = settingTabs.findIndex((tab) => tab.key === currentKey);
+
+  const select = (next: number) => {
+    const key = settingTabs[next]?.key;
+    if (!key) return;
+    setCurrentTab(key);
+    setCurrentKey(key);
+  };
+
+  return (
+    <Tabs variant="unstyled" index={index} onChange={select} display="flex" flexDirection="column" h="100%" position="relative">
+      <TabList ref={tabListRef} h="48px" alignItems="center" justifyContent="space-between" mb="1rem">
+        <Flex>
+          {settingTabs.map(({ key, label, Icon }) => (
+            <Tab
+              key={key}
+              data-tab={key}
+              fontWeight="bold"
+              color="white"
+              p="16px"
+              borderBottom="2px solid transparent"
+              _selected={{ color: ACCENT, borderBottomColor: ACCENT }}
+            >
+              <Icon boxSize="20px" />
+              <Box as="span" ml="0.5rem">
+                {t(label)}
+              </Box>
+            </Tab>
+          ))}
+        </Flex>
+      </TabList>
+      <Flex position="absolute" right="1.5rem" top={0} h="48px" align="center" data-testid="status-badges">
+        <StatusBadges />
+      </Flex>
+      <TabPanels flex="1">
+        {settingTabs.map(({ key, label }) => (
+          <TabPanel key={key} p={0} h="100%" data-panel={key}>
+            {key === 'mousekey' ? (
+              <KeyPanel active={currentKey === key} deviceName={deviceName} title={t(label)} />
+            ) : (
+              <TabPlaceholder title={t(label)} active={currentKey === key} />
+            )}
+          </TabPanel>
+        ))}
+      </TabPanels>
+    </Tabs>
+  );
+}
+
+export default SettingTabs;

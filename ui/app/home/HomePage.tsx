@@ -1,0 +1,115 @@
+'use client';
+
+import { useCallback, useEffect, useState } from 'react';
+import { useRouter } from 'next/navigation';
+import { Box, Button, Flex, Text, createIcon } from '@chakra-ui/react';
+import { useDeviceContext } from '@/context';
+import { LanguageMenu, isDesktopHost, useLanguage } from '@/i18n';
+import { DeviceCard } from './DeviceCard';
+import { ParticleBackground } from './ParticleBackground';
+import { useDeviceList } from './useDeviceList';
+
+const AddSquareIcon = createIcon({
+  displayName: 'AddSquareIcon',
+  viewBox: '0 0 24 24',
+  path: (
+    <g fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round">
+      <rect x="3" y="3" width="18" height="18" rx="4" />
+      <path d="M12 8v8M8 12h8" />
+    </g>
+  ),
+});
+
+/** Under Electron the page shows the cards only; undefined where there is no navigator. */
+function detectElectron(): boolean | undefined {
+  if (typeof navigator === 'undefined') {
+    console.log('运行在服务器端，没有 navigator');
+    return undefined;
+  }
+  return navigator.userAgent.toLowerCase().includes('electron');
+}
+
+export function detailPath(productName: string): string {
+  return '/detail?productName=' + encodeURIComponent(productName);
+}
+
+/** The route "/": the granted mice as cards, the device chooser and the language menu. */
+export function HomePage() {
+  const router = useRouter();
+  const { t, lang, changeLanguage } = useLanguage('');
+  const { deviceStatus, mouseStatus, connectedMouse } = useDeviceContext();
+  const { devices, loading, scheduleRefresh, requestNewDevice } = useDeviceList(connectedMouse);
+
+  // Read after hydration, so the pre-rendered page (a plain browser) and the first render agree.
+  const [environment, setEnvironment] = useState<{ isElectron: boolean | undefined; isDesktopHost: boolean }>({
+    isElectron: false,
+    isDesktopHost: false,
+  });
+  useEffect(() => setEnvironment({ isElectron: detectElectron(), isDesktopHost: isDesktopHost() }), []);
+
+  // A new menu on each language change, so it stands closed with the new label.
+  const [menuKey, setMenuKey] = useState(0);
+  const [menuLang, setMenuLang] = useState(lang);
+  if (menuLang !== lang) {
+    setMenuLang(lang);
+    setMenuKey((key) => key + 1);
+  }
+
+  useEffect(() => {
+    scheduleRefresh();
+  }, [deviceStatus, mouseStatus, scheduleRefresh]);
+
+  const openDevicePage = useCallback(
+    (productName: string) => {
+      if (!productName) return;
+      router.push(detailPath(productName));
+    },
+    [router],
+  );
+
+  return (
+    <Flex direction="column" minH="100vh">
+      <ParticleBackground />
+      <Flex as="header" justify="space-between" align="center" px="2rem" py="1.25rem" position="relative" zIndex={1}>
+        {/* eslint-disable-next-line @next/next/no-img-element */}
+        <img src="/logo.png" alt="logo" style={{ height: 40 }} />
+        <LanguageMenu key={menuKey} lang={lang} onChange={changeLanguage} />
+      </Flex>
+      <Flex flex="1" justify="center" position="relative" zIndex={1}>
+        <Flex direction="column" align="center" gap="1rem">
+          {!environment.isElectron && (
+            <>
+              <Button
+                className="primary-btn"
+                borderRadius="8px"
+                mb="1rem"
+                leftIcon={<AddSquareIcon />}
+                isLoading={loading}
+                loadingText={t('operationing')}
+                onClick={() => void requestNewDevice()}
+                data-testid="add-device"
+              >
+                {t('addDevice')}
+              </Button>
+              <Text textAlign="center" fontSize="sm" color="white" data-testid="device-count">
+                {loading ? t('loading') : t('findDevice', { count: devices.length })}
+              </Text>
+            </>
+          )}
+          <Flex wrap="wrap" justify="center" align="center" minH="500px" data-testid="device-cards">
+            {devices.map((device, index) => (
+              <DeviceCard key={device.address || index} device={device} onOpen={openDevicePage} />
+            ))}
+          </Flex>
+          {!environment.isElectron && !environment.isDesktopHost && (
+            <Flex gap="0.25rem" color="white" fontSize="sm" data-testid="browser-tip">
+              <Box as="span">{t('13_tip')}</Box>
+            </Flex>
+          )}
+        </Flex>
+      </Flex>
+    </Flex>
+  );
+}
+
+export default HomePage;
