@@ -7,7 +7,7 @@ import { createServer } from 'node:net';
 import { hostBinary } from './host.mjs';
 import { waitFor } from './env.mjs';
 
-const ELEMENT = 'element-6066-11e4-a52f-4a5d9e8b6f4c';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 function freePort() {
   return new Promise((resolve, reject) => {

@@ -55,8 +55,14 @@ export const unmapWindow = (id) => xdotool('windowunmap', '--sync', id);
 export const minimizeWindow = (id) => xdotool('windowminimize', '--sync', id);
 export const activateWindow = (id) => xdotool('windowactivate', '--sync', id);
 export const activeWindow = async () => Number(await xdotool('getactivewindow'));
-/** Sends keys ("Escape", "ctrl+s") to a window. */
-export const sendKey = (id, ...keys) => xdotool('key', '--window', id, ...keys);
+/**
+ * Sends keys ("Escape", "ctrl+s") to a window: it is activated first and the keys go through
+ * XTEST, because GTK ignores the synthetic events of `xdotool key --window`.
+ */
+export async function sendKey(id, ...keys) {
+  await xdotool('windowactivate', '--sync', id);
+  await xdotool('key', '--clearmodifiers', ...keys);
+}
 /** Clicks at a point of the screen with a button (1 left, 3 right). */
 export async function clickAt(x, y, button = 1) {
   await xdotool('mousemove', '--sync', x, y);
