@@ -5,6 +5,7 @@
 //   context-thread   the context thread cannot be created
 //   build-context    build_context fails on its thread
 //   setup            the setup hook fails
+//   tray-icon        the tray picture cannot be decoded
 
 #include <string_view>
 

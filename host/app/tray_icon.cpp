@@ -2,8 +2,9 @@
 
 #include <png.h>
 
-#include <cstdlib>
 #include <cstring>
+
+#include "fault_injection.h"
 
 namespace app {
 
@@ -30,8 +31,7 @@ std::optional<shell::RgbaImage> decodePngToRgba(std::span<const std::uint8_t> pn
 
 std::optional<shell::RgbaImage> load_tray_icon() {
   auto png = trayIconPng();
-  const char* broken = std::getenv("J7_TEST_BROKEN_TRAY_ICON");
-  if (broken && std::strcmp(broken, "1") == 0) png = png.first(png.size() / 2);
+  if (faultInjected("tray-icon")) png = png.first(png.size() / 2);
   return decodePngToRgba(png);
 }
 

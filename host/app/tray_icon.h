@@ -16,8 +16,7 @@ std::span<const std::uint8_t> trayIconPng();
 std::optional<shell::RgbaImage> decodePngToRgba(std::span<const std::uint8_t> png);
 
 // The tray picture as RGBA pixels (128 x 128), or nullopt when it cannot be decoded.
-// With J7_TEST_BROKEN_TRAY_ICON=1 in the environment a truncated copy of the PNG is decoded
-// instead, so that tests of the real program can see the undecodable-picture path.
+// The test build of the program decodes a truncated copy instead with J7_FAULT=tray-icon.
 std::optional<shell::RgbaImage> load_tray_icon();
 
 }  // namespace app

@@ -23,14 +23,10 @@ class DesktopTrayPlatform final : public TrayPlatform {
 
   Result<std::shared_ptr<TrayIcon>> createTrayIcon(TrayIconOptions options) override {
     if (options.id.empty()) options.id = defaultId();
-    // J7_TRAY=xembed skips D-Bus, for desktops whose watcher shows nothing.
-    const char* forced = g_getenv("J7_TRAY");
-    if (!forced || std::string(forced) != "xembed") {
-      auto sni = gtk::createStatusNotifierTray(options);
-      if (sni) return sni;
-      g_debug("tray: no StatusNotifierItem (%s), using an XEmbed status icon",
-              sni.error().message.c_str());
-    }
+    auto sni = gtk::createStatusNotifierTray(options);
+    if (sni) return sni;
+    g_debug("tray: no StatusNotifierItem (%s), using an XEmbed status icon",
+            sni.error().message.c_str());
     return gtk::createStatusIconTray(std::move(options));
   }
 

@@ -6,7 +6,10 @@ add_executable(tray_tests
   ${CMAKE_CURRENT_LIST_DIR}/tray_icon_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_labels_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_menu_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tray_setup_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tray_setup_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../../app/fault_injection.cpp)
+# Faults on demand, as in the test build of the program.
+target_compile_definitions(tray_tests PRIVATE J7_FAULT_INJECTION=1)
 target_link_libraries(tray_tests PRIVATE j7_app PNG::PNG GTest::gtest_main)
 gtest_discover_tests(tray_tests DISCOVERY_TIMEOUT 60)
 

@@ -37,16 +37,16 @@ TEST(TrayIcon, CompiledPictureIs128By128Rgba) {
 }
 
 TEST(TrayIcon, LoadsTheCompiledPicture) {
-  unsetenv("J7_TEST_BROKEN_TRAY_ICON");
+  unsetenv("J7_FAULT");
   auto image = app::load_tray_icon();
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 128u);
 }
 
-TEST(TrayIcon, TestSwitchMakesThePictureUndecodable) {
-  setenv("J7_TEST_BROKEN_TRAY_ICON", "1", 1);
+TEST(TrayIcon, InjectedFaultMakesThePictureUndecodable) {
+  setenv("J7_FAULT", "tray-icon", 1);
   EXPECT_FALSE(app::load_tray_icon());
-  unsetenv("J7_TEST_BROKEN_TRAY_ICON");
+  unsetenv("J7_FAULT");
 }
 
 TEST(TrayIcon, BrokenStreamsAreFailures) {

@@ -1,0 +1,145 @@
+// Helpers of the tray tests: a private D-Bus session (with or without a test
+// StatusNotifierWatcher), gdbus calls, the tray's X windows and a program wrapper that keeps
+// the exit code of a host started by WebKitWebDriver.
+import { execFile, spawn } from 'node:child_process';
+import { chmodSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+
+import { buildDir, waitFor, x11 } from './lib/index.mjs';
+
+const run = promisify(execFile);
+
+export const WARNING_LINE = '⚠️ 无法加载图标 icons/favicon.png';
+
+function lineReader(stream, lines) {
+  let rest = '';
+  stream.on('data', (chunk) => {
+    rest += chunk;
+    const parts = rest.split('\n');
+    rest = parts.pop();
+    lines.push(...parts);
+  });
+}
+
+async function stopChild(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), 5000);
+  await exited;
+  clearTimeout(timer);
+}
+
+/** A private session bus: { address, env, stop() }. */
+export async function privateBus() {
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const lines = [];
+  lineReader(child.stdout, lines);
+  const address = await waitFor(() => lines[0], { what: 'the session bus address' });
+  return { address, env: { DBUS_SESSION_BUS_ADDRESS: address }, stop: () => stopChild(child) };
+}
+
+/**
+ * The test StatusNotifierWatcher on a bus: { lines, registered(), stop() }. registered() waits
+ * for the first item and returns its bus name.
+ */
+export async function startWatcher(bus, { refuse = false } = {}) {
+  const binary = join(buildDir(), 'tests', 'app', 'tray_fake_sni_watcher');
+  const child = spawn(binary, refuse ? ['--refuse'] : [], {
+    env: { ...process.env, ...bus.env },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const lines = [];
+  lineReader(child.stdout, lines);
+  await waitFor(() => lines.includes('ready'), { what: 'the test watcher' });
+  return {
+    lines,
+    async registered(timeout = 60000) {
+      const line = await waitFor(() => lines.find((l) => l.startsWith('registered ')), {
+        timeout,
+        what: 'an item registration',
+      });
+      return line.split(' ')[2];
+    },
+    stop: () => stopChild(child),
+  };
+}
+
+/** gdbus call on the bus; resolves to its printed reply. */
+export async function gdbusCall(bus, dest, path, method, ...args) {
+  const { stdout } = await run(
+    'gdbus',
+    ['call', '--session', '--dest', dest, '--object-path', path, '--method', method, '--', ...args.map(String)],
+    { env: { ...process.env, ...bus.env }, timeout: 20000 },
+  );
+  return stdout.trim();
+}
+
+/** The labels and ids of the dbusmenu layout: [{ id, label }]. */
+export async function menuEntries(bus, dest) {
+  const layout = await gdbusCall(bus, dest, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', 0, -1, '[]');
+  const entries = [];
+  for (const match of layout.matchAll(/<\((\d+), \{([^}]*)\}/g)) {
+    const label = /'label': <'((?:[^'\\]|\\.)*)'>/.exec(match[2]);
+    entries.push({ id: Number(match[1]), label: label ? label[1] : null });
+  }
+  return entries;
+}
+
+/**
+ * A script that runs binary and writes its exit code to a file, for hosts that WebKitWebDriver
+ * starts (the driver does not report it). { path, exitCode() } where exitCode() is null until
+ * the host ended.
+ */
+export function exitRecordingWrapper(binary, folder) {
+  const path = join(folder, 'host-wrapper.sh');
+  const codeFile = join(folder, 'host-exit-code');
+  writeFileSync(path, `#!/bin/sh\n"${binary}" "$@"\necho $? > "${codeFile}"\n`);
+  chmodSync(path, 0o755);
+  return {
+    path,
+    exitCode: () => (existsSync(codeFile) ? Number(readFileSync(codeFile, 'utf8').trim()) : null),
+  };
+}
+
+/** { main, tray } window ids of a host whose program file is called programName. */
+export async function hostWindows(programName) {
+  // The program's only visible window of its class at start is window "main".
+  const main = await x11.waitForWindow({ className: `^${programName}$`, onlyVisible: true }, { timeout: 60000 });
+  const tray = await x11.waitForWindow({ className: `^${programName}-tray$` }, { timeout: 60000 });
+  return { main, tray };
+}
+
+/** True when the window is mapped (neither hidden nor minimized: openbox unmaps both). */
+export async function isShown(programName, id) {
+  const visible = await x11.findWindows({ className: `^${programName}$`, onlyVisible: true });
+  return visible.includes(id);
+}
+
+/** Clicks the middle of the tray icon with a button. */
+export async function clickTray(trayId, button) {
+  const g = await x11.windowGeometry(trayId);
+  await x11.clickAt(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2), button);
+}
+
+/** The visible popup menu windows of the program (neither the main window nor the tray icon). */
+export async function openMenus(programName, { main, tray }) {
+  const visible = await x11.findWindows({ className: `^${programName}$`, onlyVisible: true });
+  return visible.filter((id) => id !== main && id !== tray);
+}
+
+/** Closes an open popup menu with Escape and waits until it is gone. */
+export async function dismissMenus(programName, windows) {
+  if ((await openMenus(programName, windows)).length === 0) return;
+  await run('xdotool', ['key', 'Escape']);
+  await waitFor(async () => (await openMenus(programName, windows)).length === 0, { what: 'the menu to close' });
+}
+
+/** Closes a window as a user would: Alt+F4 through the window manager. */
+export async function closeWithAltF4(id) {
+  await x11.activateWindow(id);
+  await run('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+}
