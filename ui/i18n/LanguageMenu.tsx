@@ -1,7 +1,16 @@
 'use client';
 
 import { useSyncExternalStore } from 'react';
-import { Button, Menu, MenuButton, MenuItemOption, MenuList, MenuOptionGroup, createIcon } from '@chakra-ui/react';
+import {
+  Button,
+  Menu,
+  MenuButton,
+  MenuItemOption,
+  MenuList,
+  MenuOptionGroup,
+  Portal,
+  createIcon,
+} from '@chakra-ui/react';
 import type { LanguageCode } from './languages';
 
 const ChevronDownIcon = createIcon({
@@ -35,17 +44,20 @@ export function LanguageMenu({ lang, onChange }: LanguageMenuProps) {
       <MenuButton as={Button} w="120px" rightIcon={<ChevronDownIcon />} data-testid="language-menu-button">
         {label}
       </MenuButton>
-      <MenuList minW="120px" maxW="120px" border="none" boxShadow="lg">
-        <MenuOptionGroup type="radio" value={lang}>
-          {options.map((option) => (
-            // Handled per item, not by the group's onChange, so that choosing the language already
-            // shown still stores it and tells the host.
-            <MenuItemOption key={option.value} value={option.value} onClick={() => onChange(option.value)}>
-              {option.label}
-            </MenuItemOption>
-          ))}
-        </MenuOptionGroup>
-      </MenuList>
+      {/* In a portal, so that no positioned part of the page can cover the open list. */}
+      <Portal>
+        <MenuList minW="120px" maxW="120px" border="none" boxShadow="lg">
+          <MenuOptionGroup type="radio" value={lang}>
+            {options.map((option) => (
+              // Handled per item, not by the group's onChange, so that choosing the language already
+              // shown still stores it and tells the host.
+              <MenuItemOption key={option.value} value={option.value} onClick={() => onChange(option.value)}>
+                {option.label}
+              </MenuItemOption>
+            ))}
+          </MenuOptionGroup>
+        </MenuList>
+      </Portal>
     </Menu>
   );
 }
