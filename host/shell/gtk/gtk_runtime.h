@@ -41,6 +41,8 @@ class GtkRuntime : public AppRuntime, public std::enable_shared_from_this<GtkRun
   void createConfiguredWindows();      // every window whose create flag is set
   int runLoop();                       // returns the exit code
   void destroyWindows();
+  // From now on nobody waits for the main thread (it is shutting down).
+  void markLoopEnded() { loopEnded_ = true; }
 
   bool exitRequested() const { return exitRequested_.load(); }
   int exitCode() const { return exitCode_.load(); }

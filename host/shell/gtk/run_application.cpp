@@ -43,6 +43,7 @@ Result<void> Builder::run(AppContext context) {
   // Exit steps of the services that were set up, in reverse order, then the process ends.
   std::vector<Service*> started;
   auto finish = [&](int code) {
+    runtime->markLoopEnded();
     for (auto& hook : app.takeExitHooks()) hook();
     runtime->destroyWindows();
     for (auto it = started.rbegin(); it != started.rend(); ++it) {
