@@ -102,6 +102,27 @@ describe('device page', () => {
     expect(await page.locator('[data-panel]').count()).toBe(4);
   });
 
+  it('the header, sidebar and tab bar slide in and the back arrow returns home with the mouse left open', async () => {
+    const { page, consoleMessages } = await openFromHome({}, 'KORVELINE J7');
+    const settledStyle = (id: string) =>
+      page.getByTestId(id).evaluate((el) => ({ visibility: getComputedStyle(el).visibility, transform: (el as HTMLElement).style.transform }));
+    for (const id of ['device-header', 'device-sidebar']) {
+      await expect.poll(() => settledStyle(id), { timeout: 20_000 }).toEqual({ visibility: 'visible', transform: '' });
+    }
+    await expect
+      .poll(() => page.getByRole('tablist').evaluate((el) => ({ visibility: getComputedStyle(el).visibility, transform: (el as HTMLElement).style.transform })))
+      .toEqual({ visibility: 'visible', transform: '' });
+    await openingDone(page, 'cable');
+
+    await page.getByTestId('back').click();
+    await page.waitForURL((url) => url.pathname === '/', { timeout: 30_000 });
+    await expect.poll(() => page.getByTestId('device-name').allInnerTexts(), { timeout: 20_000 }).toEqual(['KORVELINE J7']);
+    expect(await sim(page, (s) => s.product('cable').config.opened)).toBe(true);
+    // The exits of the registered elements were played.
+    expect(consoleMessages.filter((m) => m.text.startsWith('退场动画 ')).length).toBeGreaterThan(0);
+    expect(consoleMessages.some((m) => m.text.startsWith('退场动画失败:'))).toBe(false);
+  });
+
   it('removing the connected mouse returns to the home page', async () => {
     const { page } = await openFromHome({}, 'KORVELINE J7');
     await openingDone(page, 'cable');

@@ -122,6 +122,45 @@ describe('device list', () => {
   });
 });
 
+describe('language', () => {
+  it('switching the language changes the texts and closes the menu without refreshing the list', async () => {
+    const app = await openHome();
+    await settled(app);
+    const before = refreshCount(app.consoleMessages);
+    await app.page.locator('button[aria-haspopup="menu"]').click();
+    await app.page.getByRole('menuitemradio', { name: 'English' }).click();
+    await waitForLanguage(app.page, 'en_US', 'en');
+    await expect.poll(() => countLine(app.page)).toBe('Found 1 devices');
+    expect(await app.page.getByTestId('add-device').innerText()).toBe('Add new device');
+    expect(await app.page.getByTestId('browser-tip').innerText()).toBe('Only supports Chrome and Edge browsers');
+    expect(await app.page.getByRole('menu').count()).toBe(0);
+    expect(await app.page.locator('button[aria-haspopup="menu"]').innerText()).toBe('English');
+    expect(await cardNames(app.page)).toEqual(['KORVELINE J7']);
+    expect(refreshCount(app.consoleMessages)).toBe(before);
+  });
+});
+
+describe('background', () => {
+  it('fills the window with a drawn canvas behind the content and refits it on resize', async () => {
+    const app = await openHome();
+    const canvas = app.page.getByTestId('particle-background');
+    const measure = () =>
+      canvas.evaluate((el: HTMLCanvasElement) => {
+        const ratio = window.devicePixelRatio || 1;
+        const pixel = el.getContext('2d')!.getImageData(0, 0, 1, 1).data;
+        return { width: el.width / ratio, height: el.height / ratio, css: [el.style.width, el.style.height], painted: pixel[3] > 0 };
+      });
+    await expect.poll(measure).toEqual({ width: 1530, height: 865, css: ['1530px', '865px'], painted: true });
+    await app.page.setViewportSize({ width: 1280, height: 720 });
+    await expect.poll(measure).toEqual({ width: 1280, height: 720, css: ['1280px', '720px'], painted: true });
+    // The cards stay clickable above it.
+    expect(await app.page.getByTestId('device-card').first().evaluate((card) => {
+      const box = card.getBoundingClientRect();
+      return document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2)?.closest('[data-testid="device-card"]') === card;
+    })).toBe(true);
+  });
+});
+
 describe('add device', () => {
   it('a device picked in the chooser is listed at once', async () => {
     const app = await openHome({ dongle: { connected: true, granted: false } });
