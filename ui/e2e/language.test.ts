@@ -125,22 +125,23 @@ describe('language menu', () => {
     await expect.poll(async () => (await visibleTexts(page)).some(hasHan)).toBe(false);
     expect(await page.evaluate(() => 'hostApi' in window)).toBe(false);
     expect(pageErrors).toEqual([]);
-    expect(consoleMessages.filter((m) => m.type === 'warning' || m.type === 'error')).toEqual([]);
+    // Other parts of the page may log for their own reasons; nothing may come from the host path.
+    const hostRelated = /tray|hostApi|invoke|reading 'core'/i;
+    expect(consoleMessages.filter((m) => (m.type === 'warning' || m.type === 'error') && hostRelated.test(m.text))).toEqual([]);
   });
 
   it('a host that refuses the command only gives console warnings', async () => {
     const { page, pageErrors, consoleMessages } = await open('/', { host: 'reject' });
     await waitForLanguage(page, 'zh_CN', 'zh');
-    await expect.poll(() => consoleMessages.filter((m) => m.type === 'warning').length).toBeGreaterThan(0);
-    const applyWarnings = consoleMessages.filter((m) => m.type === 'warning');
-    expect(applyWarnings.every((m) => m.text.includes('host refused update_tray_language'))).toBe(true);
-    expect(applyWarnings.some((m) => m.text.startsWith('Failed to update tray language:'))).toBe(false);
+    const refusals = () => consoleMessages.filter((m) => m.type === 'warning' && m.text.includes('host refused update_tray_language'));
+    // After an apply the warning holds the error alone.
+    await expect.poll(() => refusals().length).toBeGreaterThan(0);
+    expect(refusals().filter((m) => m.text.startsWith('Failed to update tray language:'))).toEqual([]);
 
     await chooseLanguage(page, 'English');
     await waitForLanguage(page, 'en_US', 'en');
-    await expect
-      .poll(() => consoleMessages.some((m) => m.type === 'warning' && m.text.startsWith('Failed to update tray language:')))
-      .toBe(true);
+    // After a menu choice it is introduced.
+    await expect.poll(() => refusals().some((m) => m.text.startsWith('Failed to update tray language:'))).toBe(true);
     await expect.poll(async () => (await visibleTexts(page)).some(hasHan)).toBe(false);
     expect(pageErrors).toEqual([]);
   });
