@@ -123,12 +123,21 @@ describe('device page', () => {
     expect(consoleMessages.some((m) => m.text.startsWith('退场动画失败:'))).toBe(false);
   });
 
-  it('removing the connected mouse returns to the home page', async () => {
-    const { page } = await openFromHome({}, 'KORVELINE J7');
+  it('removing the connected mouse returns to the home page, once, without opening another mouse', async () => {
+    // An earlier history entry shows whether the page goes back more than one step.
+    const { page } = await open('/?earlier', { dongle: { connected: true, granted: true } });
+    await page.goto(server.origin + '/');
+    await page.getByTestId('device-card').filter({ hasText: 'KORVELINE J7' }).click({ timeout: 30_000 });
+    await page.getByTestId('device-page').waitFor({ timeout: 30_000 });
     await openingDone(page, 'cable');
+    // The mouse goes away with both its interfaces: two removals, one step back.
     await sim(page, (s) => s.disconnect('cable'));
     await page.waitForURL((url) => url.pathname === '/', { timeout: 30_000 });
-    await expect.poll(() => page.getByTestId('device-count').innerText(), { timeout: 20_000 }).toBe('当前发现 0 个设备');
+    await expect.poll(() => page.getByTestId('device-name').allInnerTexts(), { timeout: 20_000 }).toEqual(['USB DONGLE']);
+    expect(await page.getByTestId('device-count').innerText()).toBe('当前发现 1 个设备');
+    // The page did not reach for the receiver on its way out.
+    expect(await commandCount(page, 'dongle', 0x04)).toBe(0);
+    expect(new URL(page.url()).search).toBe('');
   });
 
   it('unplugging or plugging another HID device keeps the page and the connection', async () => {

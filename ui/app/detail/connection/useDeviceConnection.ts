@@ -20,9 +20,11 @@ export function isDeviceOf(device: HidDeviceLike | undefined, mouse: MouseDevice
 export function useDeviceConnection(routeName: string, context: DeviceContextValue): void {
   const { controller, connectMouse, disconnectMouse } = context;
   const attempting = useRef(false);
+  // Set once the open mouse was unplugged: the page is on its way out and opens nothing more.
+  const leaving = useRef(false);
 
   const attemptConnect = useCallback(async () => {
-    if (attempting.current) return;
+    if (attempting.current || leaving.current) return;
     attempting.current = true;
     try {
       await connectMouse(vendorConfigFilter, routeName || parentDeviceName());
@@ -35,7 +37,7 @@ export function useDeviceConnection(routeName: string, context: DeviceContextVal
 
   // After every render, until a mouse is open.
   useEffect(() => {
-    if (context.deviceStatus || attempting.current) return;
+    if (context.deviceStatus || attempting.current || leaving.current) return;
     void attemptConnect();
   });
 
@@ -45,6 +47,7 @@ export function useDeviceConnection(routeName: string, context: DeviceContextVal
       if (state.matchMode) return;
       // Unplugging a keyboard or another mouse leaves the page as it is.
       if (!isDeviceOf(device, state.connectedMouse)) return;
+      leaving.current = true;
       disconnectMouse();
       window.history.back();
     };
