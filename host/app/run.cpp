@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "build_context.h"
 #include "dispatch_command.h"
@@ -13,6 +14,7 @@
 #include "shell/builder.h"
 #include "shell/services/services.h"
 #include "shell/thread.h"
+#include "webhid/webhid_extension.h"
 
 namespace app {
 
@@ -60,6 +62,8 @@ void run(int argc, char** argv) {
   builder.plugin(shell::fileService());
   builder.plugin(shell::shellOpenService());
 
+  builder.pageExtension(webhid::makeWebHidExtension(
+      webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc))));
   builder.invokeHandler(dispatch_command);
   builder.setup([](shell::AppHandle& app) -> shell::Result<void> {
     if (faultInjected("setup")) return shell::makeError("injected setup failure");

@@ -230,6 +230,12 @@ void HidService::handleMessage(const json& body, Responder reply) {
   }
   if (!started_) start();
   auto& req = std::get<PageRequest>(parsed);
+  // A document that was replaced (navigation, reload) may still be running for a moment; it
+  // must neither take the new document's events nor use its devices.
+  if (req.op != PageOp::Hello && req.document != document_) {
+    reply.reject(pageErrorText("InvalidStateError", "This page has been replaced by a newer one."));
+    return;
+  }
   switch (req.op) {
     case PageOp::Hello: hello(reply); break;
     case PageOp::Poll: poll(std::move(reply)); break;
@@ -271,7 +277,7 @@ void HidService::hello(Responder& reply) {
     d.state = State::Closed;
     ++d.ticket;
   }
-  reply.resolve({{"scriptControls", options_.scriptControls}});
+  reply.resolve({{"document", document_}, {"scriptControls", options_.scriptControls}});
 }
 
 void HidService::poll(Responder reply) {

@@ -43,6 +43,11 @@ PageRequestResult parsePageRequest(const nlohmann::json& body) {
 
   PageRequest req;
   req.op = info->second.op;
+  if (auto d = body.find("document"); d != body.end()) {
+    auto doc = wholeNumber(*d, kMaxDeviceId);
+    if (!doc) return typeError("'document' must be a whole number.");
+    req.document = *doc;
+  }
   if (info->second.device) {
     auto it = body.find("deviceId");
     auto id = it == body.end() ? std::nullopt : wholeNumber(*it, kMaxDeviceId);

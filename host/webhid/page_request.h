@@ -34,6 +34,7 @@ enum class PageOp {
 
 struct PageRequest {
   PageOp op = PageOp::Hello;
+  std::uint64_t document = 0;  // the page document, as "hello" named it (0 before)
   std::uint64_t deviceId = 0;
   std::uint8_t reportId = 0;
   std::vector<std::uint8_t> data;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "../bytes_text.h"
+#include "../device_filter.h"
 #include "../report_descriptor.h"
 
 namespace webhid {
@@ -126,12 +127,12 @@ template <class T>
 bool uintField(const json& obj, const char* key, T max, T& out, std::string& error,
                const std::string& where) {
   if (!obj.contains(key)) return true;
-  const auto& v = obj[key];
-  if (!v.is_number_unsigned() || v.get<std::uint64_t>() > max) {
+  auto v = wholeNumber(obj[key], max);
+  if (!v) {
     error = where + ": \"" + key + "\" must be an integer 0.." + std::to_string(max);
     return false;
   }
-  out = static_cast<T>(v.get<std::uint64_t>());
+  out = static_cast<T>(*v);
   return true;
 }
 
@@ -212,7 +213,8 @@ std::unique_ptr<FakeBackend> FakeBackend::fromJson(const json& script, std::stri
       }
       dev.answers.push_back(std::move(answer));
     }
-    for (const auto& [id, text] : d.value("featureReports", json::object()).items()) {
+    const json features = d.value("featureReports", json::object());
+    for (const auto& [id, text] : features.items()) {
       int n = -1;
       try {
         n = std::stoi(id);

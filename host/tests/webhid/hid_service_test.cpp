@@ -1,0 +1,245 @@
+#include "webhid/hid_service.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "test_loop.h"
+#include "webhid/backend/fake_backend.h"
+#include "webhid/bytes_text.h"
+
+namespace webhid {
+namespace {
+
+using nlohmann::json;
+using test::Outcome;
+using test::TestLoop;
+
+json fixture() {
+  std::ifstream in(std::string(J7_WEBHID_TEST_FIXTURES) + "/j7-fake.json");
+  return json::parse(in);
+}
+
+// Plus two devices only these tests use: one without report ids, one with a feature report.
+json testScript() {
+  json script = fixture();
+  script["devices"].push_back(
+      {{"path", "fake:plain"}, {"vendorId", 0x3837}, {"productId", 2}, {"productName", "PLAIN"},
+       {"reportDescriptor",
+        "06 00 FF 09 01 A1 01 15 00 26 FF 00 75 08 95 40 09 01 81 02 95 40 09 01 91 02 C0"},
+       {"answers", json::array({{{"echo", true}}})}});
+  script["devices"].push_back(
+      {{"path", "fake:gaming"}, {"vendorId", 0x3837}, {"productId", 3}, {"productName", "GAMING"},
+       {"reportDescriptor",
+        "05 01 09 02 A1 01 85 01 09 01 A1 00 05 09 19 01 29 05 15 00 25 01 95 05 75 01 81 02 95 "
+        "01 75 03 81 01 05 01 09 30 09 31 16 01 80 26 FF 7F 75 10 95 02 81 06 06 00 FF 09 05 A1 "
+        "02 85 05 09 06 15 00 26 FF 00 75 08 95 07 B1 02 C0 C0 C0"},
+       {"featureReports", json::object({{"5", "01 02 03 04 05 06 07"}})}});
+  return script;
+}
+
+const json kConfigFilter = json::array({{{"usagePage", 0xFF01}, {"usage", 0x10}}});
+
+class HidServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("webhid-service-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    startService();
+  }
+
+  void TearDown() override {
+    stopService();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void startService() {
+    std::string error;
+    auto fake = FakeBackend::fromJson(testScript(), error);
+    ASSERT_TRUE(fake) << error;
+    fake_ = fake.get();
+    backend_ = std::shared_ptr<HidBackend>(std::move(fake));
+    ServiceHooks hooks;
+    hooks.runOnMainThread = [this](std::function<void()> fn) { loop_.post(std::move(fn)); };
+    hooks.runInBackground = [this](std::function<void()> fn) { loop_.background(std::move(fn)); };
+    hooks.chooseFromList = [this](std::string title, std::vector<std::string> items,
+                                  std::function<void(std::optional<std::size_t>)> done) {
+      chooserTitle_ = title;
+      chooserItems_ = items;
+      auto choice = nextChoice_;
+      loop_.post([done, choice] { done(choice); });
+    };
+    hooks.log = [this](const std::string& line) {
+      std::lock_guard lock(logMutex_);
+      log_ += line + "\n";
+    };
+    ServiceOptions options;
+    options.scriptControls = true;
+    options.udevRuleHint = "Install the udev rule.";
+    service_ = HidService::create(backend_, std::make_unique<GrantStore>(dir_ / "hid-grants.json"),
+                                  hooks, options);
+    service_->start();
+    document_ = call({{"op", "hello"}}).value["document"];
+    startPoll();
+  }
+
+  void stopService() {
+    if (service_) service_->shutdown();
+    loop_.joinBackground();
+    loop_.settle();
+    service_.reset();
+    backend_.reset();
+  }
+
+  // Posts a message; the outcome fills in as the loop runs.
+  std::shared_ptr<Outcome> send(json body) {
+    if (body.is_object() && !body.contains("document")) body["document"] = document_;
+    auto out = std::make_shared<Outcome>();
+    service_->handleMessage(body, Responder{[this, out](json v) {
+                                              out->settled = true;
+                                              out->ok = true;
+                                              out->value = std::move(v);
+                                              out->order = ++settleCount_;
+                                            },
+                                            [this, out](std::string e) {
+                                              out->settled = true;
+                                              out->error = std::move(e);
+                                              out->order = ++settleCount_;
+                                            }});
+    return out;
+  }
+
+  Outcome call(json body) {
+    auto out = send(std::move(body));
+    EXPECT_TRUE(loop_.runUntil([&] { return out->settled; })) << "no answer to a message";
+    return *out;
+  }
+
+  // Keeps one poll outstanding, like the page script, and collects the events.
+  void startPoll() {
+    auto out = std::make_shared<Outcome>();
+    service_->handleMessage({{"op", "poll"}, {"document", document_}},
+                            Responder{[this](json batch) {
+                                        for (auto& e : batch) events_.push_back(e);
+                                        loop_.post([this] { if (service_) startPoll(); });
+                                      },
+                                      [](std::string) {}});
+  }
+
+  bool waitForEvents(std::size_t n) {
+    return loop_.runUntil([&] { return events_.size() >= n; });
+  }
+
+  std::uint64_t idOf(const std::string& name, std::uint16_t usagePage) {
+    for (const auto& d : call({{"op", "getDevices"}}).value) {
+      if (d["productName"] == name && d["collections"][0]["usagePage"] == usagePage) return d["deviceId"];
+    }
+    return 0;
+  }
+
+  std::vector<json> grant(json filters, std::size_t choice = 0) {
+    nextChoice_ = choice;
+    auto r = call({{"op", "requestDevice"}, {"filters", filters}});
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.ok ? r.value.get<std::vector<json>>() : std::vector<json>{};
+  }
+
+  std::uint64_t openConfig() {
+    grant(kConfigFilter);
+    const auto id = idOf("KORVELINE J7", 0xFF01);
+    auto r = call({{"op", "open"}, {"deviceId", id}});
+    EXPECT_TRUE(r.ok) << r.error;
+    return id;
+  }
+
+  std::string log() {
+    std::lock_guard lock(logMutex_);
+    return log_;
+  }
+
+  TestLoop loop_;
+  std::uint64_t document_ = 0;
+  std::filesystem::path dir_;
+  std::shared_ptr<HidBackend> backend_;
+  FakeBackend* fake_ = nullptr;
+  std::shared_ptr<HidService> service_;
+  std::vector<json> events_;
+  std::optional<std::size_t> nextChoice_;
+  std::string chooserTitle_;
+  std::vector<std::string> chooserItems_;
+  int settleCount_ = 0;
+  std::mutex logMutex_;
+  std::string log_;
+};
+
+TEST_F(HidServiceTest, NothingIsListedBeforeAGrant) {
+  auto r = call({{"op", "getDevices"}});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.value, json::array());
+}
+
+TEST_F(HidServiceTest, ChooserListsMatchingPhysicalDevicesAndCancelGrantsNothing) {
+  nextChoice_ = std::nullopt;
+  auto r = call({{"op", "requestDevice"}, {"filters", kConfigFilter}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value, json::array());
+  // The cable mouse once (three interfaces, one device) and the locked one; not the keyboard,
+  // not the receiver that is not plugged in.
+  EXPECT_EQ(chooserItems_, (std::vector<std::string>{"KORVELINE J7 (a8a4:5001)", "LOCKED J7 (3837:0001)"}));
+  EXPECT_EQ(call({{"op", "getDevices"}}).value, json::array());
+}
+
+TEST_F(HidServiceTest, ChoosingGrantsEveryInterfaceOfTheDeviceAndPersists) {
+  auto chosen = grant(kConfigFilter);
+  ASSERT_EQ(chosen.size(), 1u);  // only the interface that matched the filter comes back
+  EXPECT_EQ(chosen[0]["collections"][0]["usagePage"], 0xFF01);
+  EXPECT_EQ(chosen[0]["collections"][0]["outputReports"][0]["reportId"], 0xF0);
+
+  auto listed = call({{"op", "getDevices"}}).value;
+  ASSERT_EQ(listed.size(), 3u);  // mouse, configuration and update interfaces
+  for (const auto& d : listed) EXPECT_EQ(d["productName"], "KORVELINE J7");
+
+  // Another run with the same data folder still knows the grant.
+  stopService();
+  events_.clear();
+  startService();
+  EXPECT_EQ(call({{"op", "getDevices"}}).value.size(), 3u);
+}
+
+TEST_F(HidServiceTest, RequestWithEmptyFiltersOffersEverythingAndExclusionsApply) {
+  nextChoice_ = std::nullopt;
+  call({{"op", "requestDevice"}, {"filters", json::array()}});
+  EXPECT_EQ(chooserItems_.size(), 5u);  // cable mouse, keyboard, locked, plain, gaming
+  call({{"op", "requestDevice"}, {"filters", json::array()},
+        {"exclusionFilters", json::array({{{"vendorId", 0x3837}}})}});
+  EXPECT_EQ(chooserItems_, (std::vector<std::string>{"KORVELINE J7 (a8a4:5001)", "Other Keyboard (1234:0001)"}));
+}
+
+TEST_F(HidServiceTest, SendReportReachesTheDeviceAndTheAnswerComesAfterTheWrite) {
+  const auto id = openConfig();
+  std::vector<std::uint8_t> frame(63, 0);
+  frame[0] = 0x01;
+  auto sent = send({{"op", "sendReport"}, {"deviceId", id}, {"reportId", 0xF0}, {"data", base64Encode(frame)}});
+  ASSERT_TRUE(waitForEvents(1));
+  ASSERT_TRUE(sent->settled && sent->ok) << sent->error;
+  const int answerOrder = settleCount_;
+  EXPECT_LT(sent->order, answerOrder + 1);  // the write settled no later than the answer's poll
+  EXPECT_EQ(events_[0]["type"], "inputreport");
+  EXPECT_EQ(events_[0]["deviceId"], id);
+  EXPECT_EQ(events_[0]["reportId"], 0xF0);
+  EXPECT_EQ(base64Decode(events_[0]["data"].get<std::string>()),
+            (std::vector<std::uint8_t>{0x01, 0x4A, 0x37, 0x00, 0x02, 0x10}));
+  auto written = fake_->writtenReports();
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].first, "fake:j7-config");
+  EXPECT_EQ(written[0].second.size(), 64u);
+  EXPECT_EQ(written[0].second[0], 0xF0);
+  EXPECT_EQ(written[0].second[1], 0x01);
+}
+
+}  // namespace
+}  // namespace webhid

@@ -1,0 +1,131 @@
+#include "webhid_extension.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "assets/asset_table.h"
+#include "backend/fake_backend.h"
+#include "backend/hidraw_backend.h"
+#include "hid_service.h"
+#include "shell/app_handle.h"
+#include "shell/chooser.h"
+
+namespace webhid {
+
+extern const char* const kNavigatorHidSource;  // page/navigator_hid.js, embedded at build time
+
+namespace {
+
+void logLine(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+std::shared_ptr<HidBackend> makeBackend(const WebHidOptions& options) {
+  if (options.fakeHidScript) {
+    std::string error;
+    auto fake = FakeBackend::fromFile(*options.fakeHidScript, error);
+    if (fake) {
+      logLine("webhid: scripted fake HID devices from " + options.fakeHidScript->string() + " (test only)");
+      return std::shared_ptr<HidBackend>(std::move(fake));
+    }
+    logLine("webhid: cannot use the fake HID script: " + error + "; no HID devices");
+    std::string none;
+    return std::shared_ptr<HidBackend>(FakeBackend::fromJson({{"devices", nlohmann::json::array()}}, none));
+  }
+  return std::make_shared<HidrawBackend>();
+}
+
+// The service starts with the first message of the page, when the application exists.
+struct ServiceHolder {
+  WebHidOptions options;
+  std::shared_ptr<HidService> service;
+
+  HidService& get(shell::AppHandle& app) {
+    if (service) return *service;
+    ServiceHooks hooks;
+    hooks.runOnMainThread = [app](std::function<void()> fn) mutable { app.runOnMainThread(std::move(fn)); };
+    hooks.runInBackground = [app](std::function<void()> fn) mutable { app.spawnTask(std::move(fn)); };
+    hooks.chooseFromList = [app](std::string title, std::vector<std::string> items,
+                                 std::function<void(std::optional<std::size_t>)> done) mutable {
+      shell::chooseFromList(app, std::move(title), std::move(items), std::move(done));
+    };
+    hooks.log = logLine;
+    ServiceOptions serviceOptions;
+    serviceOptions.scriptControls = options.fakeHidScript.has_value();
+    serviceOptions.udevRuleHint = udevRuleHint();
+    service = HidService::create(makeBackend(options),
+                                 std::make_unique<GrantStore>(app.dataDir() / "hid-grants.json"),
+                                 std::move(hooks), std::move(serviceOptions));
+    service->start();
+    // Device threads end before the process does.
+    std::weak_ptr<HidService> weak = service;
+    app.addExitHook([weak] {
+      if (auto s = weak.lock()) s->shutdown();
+    });
+    return *service;
+  }
+};
+
+}  // namespace
+
+WebHidOptions parseWebHidOptions(const std::vector<std::string>& args) {
+  WebHidOptions options;
+  static constexpr std::string_view kFake = "--fake-hid=";
+  for (const auto& a : args) {
+    if (a == "--simulate") options.simulate = true;
+    if (a.size() > kFake.size() && a.compare(0, kFake.size(), kFake) == 0) {
+      options.fakeHidScript = std::filesystem::path(a.substr(kFake.size()));
+    }
+  }
+  return options;
+}
+
+std::string udevRuleHint() {
+  return "Allow access with the udev rule: sudo install -m 644 packaging/udev/69-korveline-j7.rules "
+         "/etc/udev/rules.d/ && sudo udevadm control --reload-rules && sudo udevadm trigger, "
+         "then unplug the mouse (or its receiver) and plug it in again.";
+}
+
+std::string navigatorHidScript(bool scriptControls) {
+  const nlohmann::json config = {{"channel", kChannelName}, {"scriptControls", scriptControls}};
+  return std::string(kNavigatorHidSource) + "(" + config.dump() + ");\n";
+}
+
+shell::PageExtension makeWebHidExtension(const WebHidOptions& options) {
+  shell::PageExtension extension;
+  extension.name = kChannelName;
+
+  if (options.simulate) {
+    auto script = assets::lookupAsset(assets::embeddedAssetTable(), kSimulatorAsset);
+    if (script) {
+      logLine("webhid: simulated KORVELINE J7 in place of WebHID (--simulate)");
+      extension.documentStartScript.assign(script->begin(), script->end());
+      extension.onMessage = [](shell::AppHandle&, shell::PageMessage message) {
+        message.reply.reject("NotAllowedError: WebHID is simulated in this run.");
+      };
+      return extension;
+    }
+    logLine(std::string("webhid: --simulate needs ") + kSimulatorAsset +
+            " in the embedded UI, which this build lacks; using real HID devices");
+  }
+
+  extension.documentStartScript = navigatorHidScript(options.fakeHidScript.has_value());
+  auto holder = std::make_shared<ServiceHolder>();
+  holder->options = options;
+  extension.onMessage = [holder](shell::AppHandle& app, shell::PageMessage message) {
+    // The shell already refused everything but local pages of window "main"; check again here,
+    // since this channel reaches hardware.
+    if (message.windowLabel != "main" || !message.fromLocalPage) {
+      message.reply.reject("NotAllowedError: not allowed outside the application's own page.");
+      return;
+    }
+    shell::Reply reply = message.reply;
+    holder->get(app).handleMessage(message.body,
+                                   Responder{[reply](nlohmann::json v) { reply.resolve(std::move(v)); },
+                                             [reply](std::string e) { reply.reject(std::move(e)); }});
+  };
+  return extension;
+}
+
+}  // namespace webhid

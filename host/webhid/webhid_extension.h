@@ -1,0 +1,37 @@
+#pragma once
+// WebHID as a page extension of the shell: the navigator.hid page script for window "main" and
+// the HID service behind its message channel. Options come from the command line:
+//   --simulate          the UI's simulated mouse (asset "/sim/webhid-sim.js") in place of WebHID
+//   --fake-hid=<file>   the scripted fake HID backend instead of hidraw (tests only)
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/page_extension.h"
+
+namespace webhid {
+
+struct WebHidOptions {
+  bool simulate = false;
+  std::optional<std::filesystem::path> fakeHidScript;
+};
+
+// Reads the flags above out of argv (or AppHandle::args()); other arguments are ignored.
+WebHidOptions parseWebHidOptions(const std::vector<std::string>& args);
+
+// The message handler name the page script posts to.
+inline constexpr const char* kChannelName = "j7hid";
+// The asset key of the simulated mouse's page script.
+inline constexpr const char* kSimulatorAsset = "/sim/webhid-sim.js";
+
+// The page script that defines navigator.hid (without the simulator).
+std::string navigatorHidScript(bool scriptControls);
+
+// What a user who cannot open the mouse is told.
+std::string udevRuleHint();
+
+shell::PageExtension makeWebHidExtension(const WebHidOptions& options);
+
+}  // namespace webhid
