@@ -7,6 +7,8 @@ export default defineConfig({
     environment: 'node',
     globalSetup: ['e2e/lib/globalSetup.ts'],
     testTimeout: 60_000,
+    // Waiting on the page: generous, for a loaded machine.
+    expect: { poll: { timeout: 20_000, interval: 50 } },
     hookTimeout: 120_000,
     // Each file starts its own browser; two at a time stays kind to a loaded machine.
     maxWorkers: 2,

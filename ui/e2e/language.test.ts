@@ -167,7 +167,7 @@ describe('a language table that fails to load', () => {
     await chooseLanguage(page, 'English');
     await waitForLanguage(page, 'en_US', 'en');
     // The framework's chunk loader tries a failed script once more by itself, then gives up.
-    await expect.poll(() => englishTableRequests, { timeout: 15_000 }).toBe(2);
+    await expect.poll(() => englishTableRequests).toBe(2);
     expect(await menuButton(page).innerText()).toBe('English');
     // Lookups go on to the Chinese table, so the texts stay Chinese rather than bare keys.
     await expectChineseTexts(page);
