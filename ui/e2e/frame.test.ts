@@ -120,7 +120,7 @@ describe('style sheet', () => {
     expect(style.width).toBe(expected);
   });
 
-  it('keeps the UI classes ahead of Chakra and gives Tailwind its two project colours', async () => {
+  it("keeps the UI classes and Tailwind's utilities ahead of Chakra's global rules (white borders, inherited colours)", async () => {
     const { page } = await open('/');
     await waitForLanguage(page, 'zh_CN', 'zh');
     const button = await page.evaluate(() => {
@@ -129,6 +129,8 @@ describe('style sheet', () => {
       return { background: s.backgroundColor, colour: s.color, radius: s.borderTopLeftRadius };
     });
     expect(button).toEqual({ background: ACCENT, colour: 'rgb(255, 255, 255)', radius: '8px' });
+    const plain = await probe(page, '<div style="border-style: solid; border-width: 1px" data-probe></div>', ['border-top-color']);
+    expect(plain['border-top-color']).toBe('rgb(255, 255, 255)');
     const blue = await probe(page, '<span class="text-blue-1 border-line-2 border" data-probe></span>', ['color', 'border-top-color']);
     expect(blue).toEqual({ color: 'rgb(0, 102, 255)', 'border-top-color': 'rgb(215, 222, 227)' });
   });
