@@ -229,6 +229,26 @@ describe('inside a parent frame', () => {
     }
   });
 
+  it('unplugging the mouse inside a frame asks the parent to go back and leaves its history alone', async () => {
+    const parent = await startParentServer(parentPage('', server.origin + '/detail'));
+    try {
+      const context = await simContext(browser, server.origin, {});
+      const page = await context.newPage();
+      opened.push({ context, page, ...watchPage(page) });
+      // An earlier entry that the parent page would be taken back to.
+      await page.goto(parent.url + '?earlier');
+      await page.goto(parent.url);
+      const frame = (await (await page.waitForSelector('#app')).contentFrame())!;
+      await frame.getByTestId('device-page').waitFor({ timeout: 30_000 });
+      await openingDone(frame, 'cable');
+      await sim(frame, (s) => s.disconnect('cable'));
+      await expect.poll(() => page.evaluate(() => (window as unknown as { __messages: unknown[] }).__messages)).toEqual([{ type: 'NAVIGATE_BACK' }]);
+      expect(page.url()).toBe(parent.url);
+    } finally {
+      await parent.close();
+    }
+  });
+
   it('a same-origin parent names the mouse to open', async () => {
     const parentUrl = server.origin + '/frame-parent.html';
     const { frame } = await openInFrame(parentUrl, { dongle: { connected: true, granted: true } }, parentPage("window.deviceName = 'USB DONGLE';", '/detail'));

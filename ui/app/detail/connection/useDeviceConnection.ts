@@ -5,7 +5,7 @@ import type { DeviceContextValue } from '@/context';
 import { ConnectionMonitor, vendorConfigFilter, type HidDeviceLike } from '@/device/hid';
 import type { MouseDevice } from '@/device/commands/MouseDevice';
 import { batteryAndWired } from './batteryAndWired';
-import { parentDeviceName } from './parentFrame';
+import { isInsideFrame, parentDeviceName, postNavigateBack } from './parentFrame';
 
 /** Whether a removed WebHID device is the one behind the open mouse (same registry address). */
 export function isDeviceOf(device: HidDeviceLike | undefined, mouse: MouseDevice | undefined): boolean {
@@ -49,7 +49,9 @@ export function useDeviceConnection(routeName: string, context: DeviceContextVal
       if (!isDeviceOf(device, state.connectedMouse)) return;
       leaving.current = true;
       disconnectMouse();
-      window.history.back();
+      // Inside a frame, going back in history could take the parent page back instead.
+      if (isInsideFrame()) postNavigateBack();
+      else window.history.back();
     };
     const handleUSBConnect = () => {
       const state = controller.getState();
