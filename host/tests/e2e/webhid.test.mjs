@@ -175,3 +175,30 @@ describe('WebHID with the fake backend', () => {
     assert.match(session.driver.log, /webhid: Cannot open LOCKED J7/);
   });
 });
+
+describe('--simulate', () => {
+  let home;
+  let session;
+
+  before(async () => {
+    home = isolatedHome('j7-webhid-sim-');
+    session = await startSession({ args: ['--simulate'], env: home.env });
+  });
+
+  after(async () => {
+    await session?.close();
+    home?.cleanup();
+  });
+
+  test('the simulated mouse takes the place of the HID layer', async () => {
+    assert.equal(await session.execute('return typeof window.__j7sim'), 'object');
+    const names = await session.evaluate('navigator.hid.getDevices().then((d) => d.map((x) => x.productName))');
+    assert.equal(names.ok, true);
+    assert.ok(names.value.includes('KORVELINE J7'), JSON.stringify(names));
+    // The native channel is not in use: it refuses everything in this mode.
+    const channel = await session.evaluate(`window.webkit.messageHandlers.j7hid.postMessage({ op: 'hello' })`);
+    assert.equal(channel.ok, false);
+    assert.match(channel.error, /simulated/);
+    assert.match(session.driver.log, /webhid: simulated KORVELINE J7/);
+  });
+});

@@ -241,5 +241,215 @@ TEST_F(HidServiceTest, SendReportReachesTheDeviceAndTheAnswerComesAfterTheWrite)
   EXPECT_EQ(written[0].second[1], 0x01);
 }
 
+struct Refusal {
+  const char* name;
+  json body;           // deviceId 0 stands for the open configuration interface
+  const char* expect;  // part of the error text
+};
+
+class HidServiceRefuses : public HidServiceTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(HidServiceRefuses, WithAClearError) {
+  const auto id = openConfig();
+  json body = GetParam().body;
+  if (body.contains("deviceId") && body["deviceId"] == 0) body["deviceId"] = id;
+  auto r = call(body);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find(GetParam().expect), std::string::npos) << r.error;
+  EXPECT_TRUE(fake_->writtenReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HidServiceRefuses,
+    ::testing::Values(
+        Refusal{"UnknownDevice", {{"op", "sendReport"}, {"deviceId", 999}, {"reportId", 240}, {"data", "AA=="}},
+                "NotFoundError: The device is not connected."},
+        Refusal{"DataLongerThanTheReport",
+                {{"op", "sendReport"}, {"deviceId", 0}, {"reportId", 240}, {"data", base64Encode(std::vector<std::uint8_t>(64))}},
+                "TypeError: The output report 240 holds at most 63 bytes, not 64."},
+        Refusal{"UndeclaredReportId", {{"op", "sendReport"}, {"deviceId", 0}, {"reportId", 7}, {"data", "AA=="}},
+                "TypeError: The device has no output report with id 7."},
+        Refusal{"NoFeatureReports", {{"op", "receiveFeatureReport"}, {"deviceId", 0}, {"reportId", 240}},
+                "no feature report with id 240"},
+        Refusal{"OpenTwice", {{"op", "open"}, {"deviceId", 0}}, "InvalidStateError: The device is already open."},
+        Refusal{"StaleDocument", {{"op", "sendReport"}, {"deviceId", 0}, {"reportId", 240}, {"data", "AA=="}, {"document", 12345}},
+                "InvalidStateError: This page has been replaced"},
+        Refusal{"Malformed", {{"op", "sendReport"}, {"deviceId", 0}, {"reportId", "240"}, {"data", "AA=="}},
+                "TypeError: 'reportId'"},
+        Refusal{"BadBase64", {{"op", "sendReport"}, {"deviceId", 0}, {"reportId", 240}, {"data", "%%%%"}},
+                "TypeError: 'data' is not valid base64."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HidServiceTest, UngrantedDevicesAreUnreachable) {
+  grant(kConfigFilter);  // the mouse, not the keyboard
+  // Device ids are small numbers: try them all.
+  for (int id = 1; id < 20; ++id) {
+    auto r = call({{"op", "open"}, {"deviceId", id}});
+    if (r.ok) {
+      bool isMouse = false;
+      for (const auto& d : call({{"op", "getDevices"}}).value) isMouse |= d["deviceId"] == id;
+      EXPECT_TRUE(isMouse) << "opened device " << id << ", which was never granted";
+    } else {
+      EXPECT_TRUE(r.error.rfind("NotFoundError", 0) == 0 || r.error.rfind("NotAllowedError", 0) == 0) << r.error;
+    }
+  }
+}
+
+TEST_F(HidServiceTest, WritesBeforeOpenAndAfterCloseAreRefused) {
+  grant(kConfigFilter);
+  const auto id = idOf("KORVELINE J7", 0xFF01);
+  json send = {{"op", "sendReport"}, {"deviceId", id}, {"reportId", 240}, {"data", "AQ=="}};
+  EXPECT_NE(call(send).error.find("InvalidStateError: The device must be opened first."), std::string::npos);
+  ASSERT_TRUE(call({{"op", "open"}, {"deviceId", id}}).ok);
+  EXPECT_TRUE(call(send).ok);
+  ASSERT_TRUE(call({{"op", "close"}, {"deviceId", id}}).ok);
+  EXPECT_NE(call(send).error.find("must be opened first"), std::string::npos);
+  EXPECT_TRUE(call({{"op", "close"}, {"deviceId", id}}).ok);  // closing twice is fine
+  EXPECT_EQ(fake_->writtenReports().size(), 1u);
+}
+
+TEST_F(HidServiceTest, DeviceWithoutReportIdsUsesIdZero) {
+  grant(json::array({{{"vendorId", 0x3837}, {"productId", 2}}}));
+  const auto id = idOf("PLAIN", 0xFF00);
+  ASSERT_TRUE(call({{"op", "open"}, {"deviceId", id}}).ok);
+  auto wrong = call({{"op", "sendReport"}, {"deviceId", id}, {"reportId", 1}, {"data", "AQ=="}});
+  EXPECT_NE(wrong.error.find("use report id 0"), std::string::npos) << wrong.error;
+  std::vector<std::uint8_t> data(64, 0x5A);
+  ASSERT_TRUE(call({{"op", "sendReport"}, {"deviceId", id}, {"reportId", 0}, {"data", base64Encode(data)}}).ok);
+  ASSERT_TRUE(waitForEvents(1));
+  EXPECT_EQ(events_[0]["reportId"], 0);
+  EXPECT_EQ(base64Decode(events_[0]["data"].get<std::string>()), data);
+  // hidraw wants the report number 0 in front of the data.
+  EXPECT_EQ(fake_->writtenReports().at(0).second.size(), 65u);
+  EXPECT_EQ(fake_->writtenReports().at(0).second[0], 0);
+}
+
+TEST_F(HidServiceTest, FeatureReportsRoundTripWithTheReportIdInFront) {
+  grant(json::array({{{"vendorId", 0x3837}, {"productId", 3}}}));
+  const auto id = idOf("GAMING", 0x01);
+  ASSERT_TRUE(call({{"op", "open"}, {"deviceId", id}}).ok);
+  auto got = call({{"op", "receiveFeatureReport"}, {"deviceId", id}, {"reportId", 5}});
+  ASSERT_TRUE(got.ok) << got.error;
+  EXPECT_EQ(base64Decode(got.value["data"].get<std::string>()),
+            (std::vector<std::uint8_t>{5, 1, 2, 3, 4, 5, 6, 7}));
+  ASSERT_TRUE(call({{"op", "sendFeatureReport"}, {"deviceId", id}, {"reportId", 5}, {"data", base64Encode(std::vector<std::uint8_t>{9, 9})}}).ok);
+  got = call({{"op", "receiveFeatureReport"}, {"deviceId", id}, {"reportId", 5}});
+  EXPECT_EQ(base64Decode(got.value["data"].get<std::string>()), (std::vector<std::uint8_t>{5, 9, 9}));
+  auto tooLong = call({{"op", "sendFeatureReport"}, {"deviceId", id}, {"reportId", 5}, {"data", base64Encode(std::vector<std::uint8_t>(8))}});
+  EXPECT_NE(tooLong.error.find("holds at most 7 bytes"), std::string::npos) << tooLong.error;
+}
+
+TEST_F(HidServiceTest, UnplugAndReplugGiveEventsAndANewDeviceId) {
+  const auto id = openConfig();
+  ASSERT_TRUE(fake_->unplug("fake:j7-config").ok());
+  ASSERT_TRUE(waitForEvents(1));
+  EXPECT_EQ(events_[0]["type"], "disconnect");
+  EXPECT_EQ(events_[0]["device"]["deviceId"], id);
+  auto gone = call({{"op", "sendReport"}, {"deviceId", id}, {"reportId", 240}, {"data", "AQ=="}});
+  EXPECT_NE(gone.error.find("NotFoundError"), std::string::npos);
+
+  ASSERT_TRUE(fake_->plug("fake:j7-config").ok());
+  ASSERT_TRUE(waitForEvents(2));
+  EXPECT_EQ(events_[1]["type"], "connect");
+  const auto again = events_[1]["device"]["deviceId"].get<std::uint64_t>();
+  EXPECT_NE(again, id);
+  EXPECT_EQ(events_[1]["device"]["productName"], "KORVELINE J7");
+  EXPECT_TRUE(call({{"op", "open"}, {"deviceId", again}}).ok);
+}
+
+TEST_F(HidServiceTest, PlugsOfDevicesNotGrantedStaySilent) {
+  ASSERT_TRUE(fake_->plug("fake:dongle-config").ok());
+  ASSERT_TRUE(fake_->unplug("fake:keyboard").ok());
+  loop_.settle();
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(call({{"op", "getDevices"}}).value, json::array());
+}
+
+TEST_F(HidServiceTest, AReplugKeepsTheGrantOfADeviceWithASerialNumber) {
+  ASSERT_TRUE(fake_->plug("fake:dongle-config").ok());
+  loop_.settle();
+  auto chosen = grant(json::array({{{"vendorId", 0xA8A5}}}));
+  ASSERT_EQ(chosen.size(), 1u);
+  ASSERT_TRUE(fake_->unplug("fake:dongle-config").ok());
+  ASSERT_TRUE(fake_->plug("fake:dongle-config").ok());
+  ASSERT_TRUE(waitForEvents(2));
+  EXPECT_EQ(events_[1]["type"], "connect");
+  EXPECT_EQ(events_[1]["device"]["productName"], "KORVELINE USB DONGLE");
+}
+
+TEST_F(HidServiceTest, AccessDeniedNamesTheDeviceAndTheRule) {
+  grant(json::array({{{"vendorId", 0x3837}, {"productId", 1}}}));
+  const auto id = idOf("LOCKED J7", 0xFF01);
+  auto r = call({{"op", "open"}, {"deviceId", id}});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "NotAllowedError: Cannot open LOCKED J7 (3837:0001) at fake:locked: permission denied. "
+                     "Install the udev rule.");
+  EXPECT_NE(log().find("webhid: Cannot open LOCKED J7 (3837:0001)"), std::string::npos);
+  // The failed open leaves the device closed, so it may be tried again.
+  EXPECT_NE(call({{"op", "open"}, {"deviceId", id}}).error.find("Cannot open"), std::string::npos);
+}
+
+TEST_F(HidServiceTest, InputReportsArriveInOrderWithoutLoss) {
+  const auto id = openConfig();
+  ASSERT_TRUE(call({{"op", "script"}, {"command", {{"action", "stream"}, {"path", "fake:j7-config"},
+                                                    {"reportId", 240}, {"size", 63}, {"count", 2000}, {"hz", 20000}}}}).ok);
+  ASSERT_TRUE(waitForEvents(2000));
+  for (std::uint32_t i = 0; i < 2000; ++i) {
+    auto bytes = base64Decode(events_[i]["data"].get<std::string>());
+    ASSERT_TRUE(bytes && bytes->size() == 63);
+    const std::uint32_t seq = (*bytes)[0] | (*bytes)[1] << 8 | (*bytes)[2] << 16 | (*bytes)[3] << 24;
+    ASSERT_EQ(seq, i);
+    ASSERT_EQ(events_[i]["deviceId"], id);
+  }
+}
+
+TEST_F(HidServiceTest, ANewDocumentClosesWhatTheOldOneOpened) {
+  const auto id = openConfig();
+  const auto old = document_;
+  document_ = call({{"op", "hello"}}).value["document"];
+  EXPECT_NE(document_, old);
+  startPoll();
+  auto r = call({{"op", "sendReport"}, {"deviceId", id}, {"reportId", 240}, {"data", "AQ=="}});
+  EXPECT_NE(r.error.find("must be opened first"), std::string::npos) << r.error;
+  // The grant outlives the page; the device opens again for the new one.
+  EXPECT_TRUE(call({{"op", "open"}, {"deviceId", id}}).ok);
+}
+
+TEST_F(HidServiceTest, ForgetRevokesTheGrantOfAllInterfaces) {
+  const auto id = openConfig();
+  ASSERT_TRUE(call({{"op", "forget"}, {"deviceId", id}}).ok);
+  EXPECT_EQ(call({{"op", "getDevices"}}).value, json::array());
+  EXPECT_NE(call({{"op", "open"}, {"deviceId", id}}).error.find("NotFoundError"), std::string::npos);
+}
+
+TEST_F(HidServiceTest, ASecondChooserWhileOneIsOpenIsRefused) {
+  // A chooser that does not answer until told to.
+  std::function<void(std::optional<std::size_t>)> pending;
+  stopService();
+  std::string error;
+  auto fake = FakeBackend::fromJson(testScript(), error);
+  backend_ = std::shared_ptr<HidBackend>(std::move(fake));
+  ServiceHooks hooks;
+  hooks.runOnMainThread = [this](std::function<void()> fn) { loop_.post(std::move(fn)); };
+  hooks.runInBackground = [this](std::function<void()> fn) { loop_.background(std::move(fn)); };
+  hooks.chooseFromList = [&](std::string, std::vector<std::string>, std::function<void(std::optional<std::size_t>)> done) {
+    pending = std::move(done);
+  };
+  hooks.log = [](const std::string&) {};
+  service_ = HidService::create(backend_, std::make_unique<GrantStore>(dir_ / "g.json"), hooks, {});
+  document_ = call({{"op", "hello"}}).value["document"];
+  auto first = send({{"op", "requestDevice"}, {"filters", kConfigFilter}});
+  auto second = call({{"op", "requestDevice"}, {"filters", kConfigFilter}});
+  EXPECT_NE(second.error.find("InvalidStateError: A device chooser is already open."), std::string::npos);
+  ASSERT_TRUE(pending);
+  pending(0);
+  ASSERT_TRUE(loop_.runUntil([&] { return first->settled; }));
+  EXPECT_EQ(first->value.size(), 1u);
+  // Script commands are refused unless the backend is the test one.
+  EXPECT_NE(call({{"op", "script"}, {"command", {{"action", "unplug"}, {"path", "fake:keyboard"}}}}).error.find(
+                "NotAllowedError"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace webhid
