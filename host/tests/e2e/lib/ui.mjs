@@ -138,6 +138,18 @@ export async function clickWhenReady(session, selector, { using = 'css selector'
   }, { timeout, interval: 200, what: `a click on ${selector}` });
 }
 
+/**
+ * Waits until the home page has taken over its pre-rendered markup: inside the host the browser
+ * tip of the pre-rendered page goes away at that moment, and only then do its controls answer.
+ */
+export function waitForHomePage(session, timeout = 30000) {
+  return waitFor(
+    () => session.execute(`return !!document.querySelector('[data-testid="add-device"]')
+      && !document.querySelector('[data-testid="browser-tip"]')`),
+    { timeout, what: 'the home page to run' },
+  );
+}
+
 /** XPath of a descendant-or-self text match, for buttons and menu entries by their label. */
 export const byText = (tag, text) => `//${tag}[normalize-space(.)=${JSON.stringify(text)}]`;
 
@@ -270,8 +282,14 @@ export async function documentResourceProblems(session) {
 // ---------------------------------------------------------------------------------------------
 // Screenshots
 
-/** Writes a PNG of the page to artifacts/e2e/<name>.png; returns { path, width, height }. */
+/**
+ * Writes a PNG of the page to artifacts/e2e/<name>.png once its pictures are decoded and two
+ * more frames were drawn (the engine paints decoded pictures a frame later); returns
+ * { path, png (a PNG signature), width, height }.
+ */
 export async function saveScreenshot(session, name) {
+  await session.evaluate(`Promise.all(Array.from(document.images).map((i) => i.decode().catch(() => {})))
+    .then(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r()))))`);
   const png = await session.screenshot();
   mkdirSync(artifactsDir, { recursive: true });
   const path = join(artifactsDir, `${name}.png`);
