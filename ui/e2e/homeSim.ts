@@ -84,7 +84,10 @@ export async function openWithSim(browser: Browser, origin: string, route: strin
 
 type Target = Page | Frame;
 
-/** Runs code against the simulator of the page (or frame). */
+/**
+ * Runs `fn(simulator, arg)` in the page (or frame). The function travels as source text, so it
+ * may use only its two parameters, like any function handed to `evaluate`.
+ */
 export function sim<R, A = undefined>(target: Target, fn: (sim: any, arg: A) => R, arg?: A): Promise<Awaited<R>> {
   return target.evaluate(
     ([source, value]) => {
