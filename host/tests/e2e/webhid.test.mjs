@@ -27,9 +27,7 @@ async function withUserGesture(session, body) {
          (error) => { window.__gestureResult = { ok: false, error: String(error && error.name) + ': ' + String(error && error.message) }; });
      };`,
   );
-  // The W3C element key is read directly: whatever the key, the value is the element id.
-  const found = await session.command('POST', '/element', { using: 'css selector', value: '#j7-gesture' });
-  await session.click(Object.values(found)[0]);
+  await session.click(await session.findElement('#j7-gesture'));
 }
 
 async function gestureResult(session) {

@@ -26,8 +26,7 @@ try {
      document.body.appendChild(b);
      b.onclick = () => navigator.hid.requestDevice({ filters: [{ usagePage: 0xff01, usage: 0x10 }] })
        .then((list) => { window.__dev = list[0]; });`);
-  const found = await session.command('POST', '/element', { using: 'css selector', value: '#grant' });
-  await session.click(Object.values(found)[0]);
+  await session.click(await session.findElement('#grant'));
   const chooser = await x11.waitForWindow({ name: 'Select a HID device' });
   await x11.sendKey(chooser, 'Return');
   await waitFor(() => session.execute('return !!window.__dev'), { what: 'the granted device' });

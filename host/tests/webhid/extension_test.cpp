@@ -1,0 +1,57 @@
+#include "webhid/webhid_extension.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+
+namespace webhid {
+namespace {
+
+TEST(WebHidOptions, ReadsSimulateAndFakeHidFromTheCommandLine) {
+  auto none = parseWebHidOptions({"korveline-j7", "--automation"});
+  EXPECT_FALSE(none.simulate);
+  EXPECT_FALSE(none.fakeHidScript);
+
+  auto both = parseWebHidOptions({"korveline-j7", "--simulate", "--fake-hid=/tmp/devices.json"});
+  EXPECT_TRUE(both.simulate);
+  ASSERT_TRUE(both.fakeHidScript);
+  EXPECT_EQ(both.fakeHidScript->string(), "/tmp/devices.json");
+
+  // An empty file name or a look-alike flag is not the option.
+  EXPECT_FALSE(parseWebHidOptions({"x", "--fake-hid="}).fakeHidScript);
+  EXPECT_FALSE(parseWebHidOptions({"x", "--fake-hid"}).fakeHidScript);
+  EXPECT_FALSE(parseWebHidOptions({"x", "--simulated"}).simulate);
+}
+
+TEST(WebHidExtension, InjectsNavigatorHidWithItsChannel) {
+  auto extension = makeWebHidExtension(WebHidOptions{});
+  EXPECT_EQ(extension.name, kChannelName);
+  EXPECT_NE(extension.documentStartScript.find("Navigator.prototype, 'hid'"), std::string::npos);
+  // The test hook exists only with the fake backend.
+  EXPECT_NE(extension.documentStartScript.find(R"("scriptControls":false)"), std::string::npos);
+  EXPECT_NE(navigatorHidScript(true).find(R"("scriptControls":true)"), std::string::npos);
+  EXPECT_TRUE(extension.onMessage);
+}
+
+TEST(WebHidExtension, TheRuleHintNamesTheShippedRule) {
+  EXPECT_NE(udevRuleHint().find("packaging/udev/69-korveline-j7.rules"), std::string::npos);
+}
+
+TEST(UdevRule, GivesTheSeatUserEveryMouseVendorIdInLowerCase) {
+  std::ifstream in(std::string(J7_WEBHID_TEST_FIXTURES) + "/../../../../packaging/udev/69-korveline-j7.rules");
+  ASSERT_TRUE(in) << "packaging/udev/69-korveline-j7.rules is missing";
+  const std::regex rule(R"re(^KERNEL=="hidraw\*", SUBSYSTEM=="hidraw", ATTRS\{idVendor\}=="([0-9a-f]{4})", TAG\+="uaccess"$)re");
+  std::set<std::string> vendors;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, rule)) << line;
+    vendors.insert(m[1]);
+  }
+  EXPECT_EQ(vendors, (std::set<std::string>{"a8a4", "a8a5", "3837"}));
+}
+
+}  // namespace
+}  // namespace webhid
