@@ -8,6 +8,9 @@
 
 #include "webhid/backend/hidraw_backend.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace webhid {
 namespace {
 
@@ -104,6 +107,46 @@ TEST(HidrawBackend, OnlyHidrawNodesNameASysfsEntry) {
   EXPECT_EQ(hidrawSysName("/dev/hidraw1/../../etc"), "");
   EXPECT_EQ(hidrawSysName("/dev/sda"), "");
   EXPECT_EQ(hidrawSysName("hidraw1"), "");
+}
+
+TEST(HidrawBackend, ListsWatchesAndStopsWithoutDevicesPresent) {
+  // Build machines have no hidraw nodes; the backend must still come up and go down cleanly.
+  HidrawBackend backend;
+  backend.startMonitoring([](HotplugEvent) {});
+  for (const auto& info : backend.enumerate()) EXPECT_FALSE(hidrawSysName(info.path).empty()) << info.path;
+  EXPECT_FALSE(backend.reportDescriptor("/dev/hidraw999999"));
+  EXPECT_FALSE(backend.reportDescriptor("/etc/passwd"));
+  auto missing = backend.open("/dev/hidraw999999");
+  EXPECT_FALSE(missing.connection);
+  EXPECT_EQ(missing.failure, OpenFailure::NotFound);
+  EXPECT_FALSE(backend.open("/etc/passwd").connection);
+  backend.stopMonitoring();
+}
+
+TEST(HidrawConnection, ReadsWritesAndSeesTheOtherEndGo) {
+  // A datagram socket pair keeps report boundaries, as a hidraw node does.
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  auto connection = hidrawConnectionOnFd(fds[0]);
+  std::vector<std::uint8_t> buffer(65);
+  EXPECT_EQ(connection->read(buffer, 10), 0);  // time-out
+
+  const std::uint8_t report[] = {0xF0, 0x01, 0x02};
+  ASSERT_EQ(::write(fds[1], report, sizeof report), 3);
+  ASSERT_EQ(connection->read(buffer, 1000), 3);
+  EXPECT_EQ(buffer[0], 0xF0);
+
+  ASSERT_TRUE(connection->write(report).ok());
+  std::uint8_t got[8];
+  EXPECT_EQ(::read(fds[1], got, sizeof got), 3);
+
+  std::string error;
+  EXPECT_EQ(connection->getFeatureReport(buffer, error), -1);  // not a hidraw node
+  EXPECT_FALSE(error.empty());
+
+  ::close(fds[1]);
+  EXPECT_EQ(connection->read(buffer, 1000), -1);  // unplugged
+  EXPECT_FALSE(connection->write(report).ok());
 }
 
 }  // namespace

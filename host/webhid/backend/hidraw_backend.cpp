@@ -1,6 +1,8 @@
 #include "hidraw_backend.h"
 
 #include <fcntl.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -64,36 +66,50 @@ std::string physicalIdOf(udev* u, const std::string& devicePath) {
   return id;
 }
 
+// Reports go straight through the hidraw node. hidapi 0.13 keeps one error string per device
+// and frees it in both hid_read_timeout and hid_write, so a reader thread and a writer thread
+// on the same hid_device race on it; plain read/write/ioctl on the descriptor do not.
 class HidrawConnection : public HidConnection {
  public:
-  explicit HidrawConnection(hid_device* dev) : dev_(dev) {}
-  ~HidrawConnection() override { hid_close(dev_); }
+  explicit HidrawConnection(int fd) : fd_(fd) {}
+  ~HidrawConnection() override { ::close(fd_); }
 
   int read(std::span<std::uint8_t> buffer, int timeoutMs) override {
-    return hid_read_timeout(dev_, buffer.data(), buffer.size(), timeoutMs);
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeoutMs);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return 0;
+    if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : -1;
+    return static_cast<int>(n);
   }
+
   Status write(std::span<const std::uint8_t> report) override {
-    if (hid_write(dev_, report.data(), report.size()) < 0) return Status::failure(lastError());
+    const ssize_t n = ::write(fd_, report.data(), report.size());
+    if (n < 0) return Status::failure(std::strerror(errno));
     return Status::success();
   }
+
   Status sendFeatureReport(std::span<const std::uint8_t> report) override {
-    if (hid_send_feature_report(dev_, report.data(), report.size()) < 0) {
-      return Status::failure(lastError());
+    if (::ioctl(fd_, HIDIOCSFEATURE(report.size()), report.data()) < 0) {
+      return Status::failure(std::strerror(errno));
     }
     return Status::success();
   }
+
   int getFeatureReport(std::span<std::uint8_t> buffer, std::string& error) override {
-    const int n = hid_get_feature_report(dev_, buffer.data(), buffer.size());
-    if (n < 0) error = lastError();
+    const int n = ::ioctl(fd_, HIDIOCGFEATURE(buffer.size()), buffer.data());
+    if (n < 0) error = std::strerror(errno);
     return n;
   }
 
  private:
-  std::string lastError() { return toUtf8(hid_error(dev_)); }
-  hid_device* dev_;
+  int fd_;
 };
 
 }  // namespace
+
+std::unique_ptr<HidConnection> hidrawConnectionOnFd(int fd) { return std::make_unique<HidrawConnection>(fd); }
 
 std::string hidrawSysName(const std::string& devicePath) {
   static constexpr std::string_view kPrefix = "/dev/hidraw";
@@ -155,14 +171,17 @@ std::optional<std::vector<std::uint8_t>> HidrawBackend::reportDescriptor(const s
 
 OpenResult HidrawBackend::open(const std::string& path) {
   OpenResult result;
-  if (hid_device* dev = hid_open_path(path.c_str())) {
-    result.connection = std::make_unique<HidrawConnection>(dev);
+  if (hidrawSysName(path).empty()) {
+    result.failure = OpenFailure::NotFound;
+    result.error = "not a hidraw device";
     return result;
   }
-  // hidapi folds errno into a message; probe once more for the reason the user can act on.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-  const int err = fd < 0 ? errno : 0;
-  if (fd >= 0) ::close(fd);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) {
+    result.connection = hidrawConnectionOnFd(fd);
+    return result;
+  }
+  const int err = errno;
   if (err == EACCES || err == EPERM) {
     result.failure = OpenFailure::AccessDenied;
     result.error = "permission denied";
@@ -171,7 +190,7 @@ OpenResult HidrawBackend::open(const std::string& path) {
     result.error = "the device is gone";
   } else {
     result.failure = OpenFailure::Other;
-    result.error = err ? std::strerror(err) : toUtf8(hid_error(nullptr));
+    result.error = std::strerror(err);
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Real HID interfaces on Linux: hidapi-hidraw for the reports, sysfs for the report descriptor
-// (hidapi 0.13 has no call for it) and a libudev monitor on subsystem "hidraw" for plugs.
+// Real HID interfaces on Linux: hidapi-hidraw lists them, sysfs gives the report descriptor
+// (hidapi 0.13 has no call for it), the hidraw node carries the reports and a libudev monitor
+// on subsystem "hidraw" reports plugs.
 
 #include <atomic>
 #include <memory>
@@ -29,6 +30,10 @@ class HidrawBackend : public HidBackend {
   int wakeFd_ = -1;  // eventfd that ends the monitor loop
   std::mutex mutex_;
 };
+
+// A connection over an open hidraw descriptor, which it owns (the backend's open() makes them;
+// tests hand it a socket).
+std::unique_ptr<HidConnection> hidrawConnectionOnFd(int fd);
 
 // "/dev/hidraw7" -> "hidraw7"; empty for anything that is not a hidraw node path.
 std::string hidrawSysName(const std::string& devicePath);
