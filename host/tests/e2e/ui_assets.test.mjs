@@ -61,8 +61,16 @@ describe('the UI from the asset table', () => {
     assert.deepEqual(report.failedLoads, []);
     assert.deepEqual(report.errors, []);
     assert.deepEqual(report.rejections, []);
-    assert.deepEqual(report.console.filter((line) => /ChunkLoadError|Loading chunk|Failed to load|failed to fetch/i.test(line)), []);
+    // No console errors at all, and no warning about a chunk that did not load.
+    assert.deepEqual(report.console.filter((line) => line.startsWith('error:') || /ChunkLoadError|Loading chunk|Failed to load|failed to fetch/i.test(line)), []);
     assert.deepEqual(catchAllFallbacks(host.output()), [], host.output());
+
+    // The host log does show a request that no file answers.
+    await session.evaluate("fetch('/_next/static/chunks/not-in-the-table.js')");
+    assert.deepEqual(
+      await waitForValue(() => catchAllFallbacks(host.output()), ['_next/static/chunks/not-in-the-table.js'], { what: 'the fallback line' }),
+      ['_next/static/chunks/not-in-the-table.js'],
+    );
   });
 });
 
