@@ -30,15 +30,27 @@ async function withUserGesture(session, body) {
   await session.click(await session.findElement('#j7-gesture'));
 }
 
+// The web process may still be writing its caches for a moment after the session ended.
+async function removeHome(home) {
+  for (let attempt = 0; home && attempt < 20; attempt++) {
+    try {
+      home.cleanup();
+      return;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+}
+
 async function gestureResult(session) {
   return waitFor(() => session.execute('return window.__gestureResult'), { what: 'the gesture result' });
 }
 
-// The chooser is the shell's GTK dialog: accept its first row with Enter.
+// The chooser is the shell's GTK dialog, first row selected: press its OK button (Alt+O).
 async function acceptChooser() {
   const id = await x11.waitForWindow({ name: 'Select a HID device' });
   await x11.activateWindow(id).catch(() => {});
-  await x11.sendKey(id, 'Return');
+  await x11.sendKey(id, 'alt+o');
 }
 
 async function cancelChooser() {
@@ -67,7 +79,7 @@ describe('WebHID with the fake backend', () => {
 
   after(async () => {
     await session?.close();
-    home?.cleanup();
+    await removeHome(home);
   });
 
   test('nothing is listed before a grant, and a request needs a user gesture', async () => {
@@ -185,7 +197,7 @@ describe('--simulate', () => {
 
   after(async () => {
     await session?.close();
-    home?.cleanup();
+    await removeHome(home);
   });
 
   test('the simulated mouse takes the place of the HID layer', async () => {

@@ -28,7 +28,8 @@ try {
        .then((list) => { window.__dev = list[0]; });`);
   await session.click(await session.findElement('#grant'));
   const chooser = await x11.waitForWindow({ name: 'Select a HID device' });
-  await x11.sendKey(chooser, 'Return');
+  await x11.activateWindow(chooser).catch(() => {});
+  await x11.sendKey(chooser, 'alt+o');
   await waitFor(() => session.execute('return !!window.__dev'), { what: 'the granted device' });
 
   const trips = await session.evaluate(
@@ -92,5 +93,13 @@ try {
   console.log(`  ${count} of ${STREAM_COUNT} delivered, ${STREAM_COUNT - count} lost, ${gaps} out of order, ${rate.toFixed(0)} reports/s`);
 } finally {
   await session.close();
-  home.cleanup();
+  // The web process may still be writing its caches for a moment after the session ended.
+  for (let attempt = 0; attempt < 20; attempt++) {
+    try {
+      home.cleanup();
+      break;
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
 }
