@@ -105,12 +105,16 @@ describe('language menu and tray', () => {
 
   test('choosing English relabels the Quit entry to "Quit"; after a restart it stays English until Chinese is chosen', async (t) => {
     const home = isolatedHome('j7-ui-lang-');
-    t.after(() => removeHome(home));
+    const hosts = [];
+    t.after(async () => {
+      for (const host of hosts) await host.close();
+      await removeHome(home);
+    });
 
     // With the simulated mouse granted, the home page's refreshes never ask for the device chooser,
     // which a click within their first second (the menu) would otherwise open.
     const first = await startUiHost({ args: ['--simulate'], env: bus.env, home });
-    t.after(() => first.close());
+    hosts.push(first);
     let item = await itemName(0);
     await waitForHomePage(first.session);
     assert.deepEqual(await quitLabels(item), ['退出']);
@@ -131,7 +135,7 @@ describe('language menu and tray', () => {
 
     // The stored choice comes back with the next start and the page tells the new tray.
     const second = await startUiHost({ args: ['--simulate'], env: bus.env, home });
-    t.after(() => second.close());
+    hosts.push(second);
     item = await itemName(1);
     await waitForHomePage(second.session);
     assert.deepEqual(await waitForValue(() => quitLabels(item), ['Quit'], { what: 'the Quit label' }), ['Quit']);
