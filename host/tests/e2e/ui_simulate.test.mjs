@@ -102,6 +102,10 @@ describe('the UI with the simulated mouse (--simulate)', () => {
         { what: 'the connection mode badge' },
       );
       assert.deepEqual(badge, { mode: device.mode, icon: device.icon, text: device.label });
+      // The status query offered to a host page answers from the open mouse.
+      const status = await session.evaluate('window.getBatteryAndWired()');
+      assert.equal(status.ok, true, status.error);
+      assert.equal(status.value.wired, device.mode === 'wired' ? 1 : 0);
       await waitFor(
         () => session.execute('return Array.from(document.images).every((i) => i.complete && i.naturalWidth > 0)'),
         { what: 'the pictures of the device page' },
