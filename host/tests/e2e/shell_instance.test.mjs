@@ -38,13 +38,13 @@ describe('single instance', () => {
 describe('local storage', () => {
   test('survives a restart of the program', async (t) => {
     const home = isolatedHome('j7-storage-');
-    t.after(() => home.cleanup());
+    let second;
+    t.after(async () => { await second?.close(); home.cleanup(); });
     const first = await startSession({ env: home.env });
     await first.execute('localStorage.setItem("j7-e2e-check", "kept")');
     await first.close();
 
-    const second = await startSession({ env: home.env });
-    t.after(() => second.close());
+    second = await startSession({ env: home.env });
     assert.equal(await second.execute('return localStorage.getItem("j7-e2e-check")'), 'kept');
   });
 });

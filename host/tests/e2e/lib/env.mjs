@@ -18,7 +18,7 @@ export function isolatedHome(prefix = 'j7-e2e-') {
   };
   mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   for (const key of ['XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME']) mkdirSync(env[key]);
-  return { root, env, cleanup: () => rmSync(root, { recursive: true, force: true, maxRetries: 5 }) };
+  return { root, env, cleanup: () => rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 }) };
 }
 
 /** Polls fn until it returns a truthy value (which is returned) or the time is up. */

@@ -107,7 +107,9 @@ export class Session {
 
   /** Ends the session, waits for the host to quit with it (killing it if it does not), and stops the driver. */
   async close(timeout = 15000) {
+    // The host and its web and network processes, which may outlive it by a moment.
     const hosts = childrenOf(this.driver.child.pid);
+    for (let i = 0; i < hosts.length; i++) hosts.push(...childrenOf(hosts[i]));
     try {
       await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(timeout) });
     } catch {
