@@ -17,7 +17,8 @@ void FileScope::allow(const std::filesystem::path& path) {
 }
 
 bool FileScope::allows(const std::filesystem::path& path) const {
-  if (!path.is_absolute()) return false;
+  // The system would cut a path at a NUL byte: what is checked must be what is opened.
+  if (!path.is_absolute() || path.native().find('\0') != std::string::npos) return false;
   auto wanted = normal(path);
   std::lock_guard lock(mutex_);
   return allowed_.count(wanted) > 0;

@@ -76,6 +76,7 @@ TEST_F(FileServiceTest, AnotherFileNextToThePickedOneStaysOutOfReach) {
   fs::path picked = dir / "a.json";
   ASSERT_TRUE(save(picked)->ok);
   for (const fs::path& other : {dir / "b.json", dir / "a.json.bak", dir, fs::path(dir.string() + "/"),
+                                fs::path((dir / "a.json").string() + std::string("\0.bak", 5)),
                                 fs::path("a.json"), fs::path("/etc/passwd")}) {
     auto outcome = write(other, "x");
     EXPECT_FALSE(outcome->ok) << other;
