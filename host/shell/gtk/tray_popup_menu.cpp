@@ -13,16 +13,29 @@ TrayPopupMenu::~TrayPopupMenu() {
 }
 
 void TrayPopupMenu::rebuild(const Menu& menu) {
-  if (menu_) gtk_widget_destroy(menu_);
-  menu_ = gtk_menu_new();
+  if (!menu_) menu_ = gtk_menu_new();
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu_));
+  // Entries are changed in place where they exist, so an open menu stays open and the entry
+  // under the pointer stays selected while it is relabelled.
+  GList* child = children;
   for (const auto& entry : menu.items) {
-    // new_with_label, not _with_mnemonic: the text is shown exactly as given.
-    GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
+    GtkWidget* item = nullptr;
+    if (child) {
+      item = GTK_WIDGET(child->data);
+      child = child->next;
+      gtk_menu_item_set_label(GTK_MENU_ITEM(item), entry.text.c_str());
+      gtk_menu_item_set_use_underline(GTK_MENU_ITEM(item), FALSE);
+    } else {
+      // new_with_label, not _with_mnemonic: the text is shown exactly as given.
+      item = gtk_menu_item_new_with_label(entry.text.c_str());
+      g_signal_connect(item, "activate", G_CALLBACK(onActivate), this);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+    }
     gtk_widget_set_sensitive(item, entry.enabled);
     g_object_set_data_full(G_OBJECT(item), kItemIdKey, g_strdup(entry.id.c_str()), g_free);
-    g_signal_connect(item, "activate", G_CALLBACK(onActivate), this);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
   }
+  for (; child; child = child->next) gtk_widget_destroy(GTK_WIDGET(child->data));
+  g_list_free(children);
   gtk_widget_show_all(menu_);
 }
 

@@ -17,7 +17,7 @@ class TrayPopupMenu {
   TrayPopupMenu(const TrayPopupMenu&) = delete;
   TrayPopupMenu& operator=(const TrayPopupMenu&) = delete;
 
-  // Replaces every entry; a menu that is open closes.
+  // Replaces every entry; a menu that is open stays open and shows the new ones.
   void rebuild(const Menu& menu);
   // Opens at the pointer; `trigger` is the button event that asked for it (may be null).
   void popup(const GdkEvent* trigger);

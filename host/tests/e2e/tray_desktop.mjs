@@ -2,7 +2,8 @@
 // StatusNotifierWatcher), gdbus calls, the tray's X windows and a program wrapper that keeps
 // the exit code of a host started by WebKitWebDriver.
 import { execFile, spawn } from 'node:child_process';
-import { chmodSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 
@@ -31,15 +32,50 @@ async function stopChild(child) {
   clearTimeout(timer);
 }
 
+/**
+ * Removes an isolatedHome() folder. Best effort: the web process may still be writing its
+ * caches for a moment after the host ended, and a left-over temporary folder fails nothing.
+ */
+export function removeHome(home) {
+  try {
+    rmSync(home.root, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
+  } catch {
+    // Left for the system's temporary-file cleanup.
+  }
+}
+
+// A session bus without service activation: nothing (the accessibility bus, say) is started
+// on it that could outlive the test.
+const BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=${tmpdir()}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`;
+
 /** A private session bus: { address, env, stop() }. */
 export async function privateBus() {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+  const folder = mkdtempSync(join(tmpdir(), 'j7-tray-bus-'));
+  const config = join(folder, 'bus.conf');
+  writeFileSync(config, BUS_CONFIG);
+  const child = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const lines = [];
   lineReader(child.stdout, lines);
   const address = await waitFor(() => lines[0], { what: 'the session bus address' });
-  return { address, env: { DBUS_SESSION_BUS_ADDRESS: address }, stop: () => stopChild(child) };
+  const stop = async () => {
+    await stopChild(child);
+    rmSync(folder, { recursive: true, force: true });
+  };
+  return { address, env: { DBUS_SESSION_BUS_ADDRESS: address }, stop };
 }
 
 /**
@@ -76,6 +112,12 @@ export async function gdbusCall(bus, dest, path, method, ...args) {
     { env: { ...process.env, ...bus.env }, timeout: 20000 },
   );
   return stdout.trim();
+}
+
+/** The revision of the dbusmenu layout (it grows with every new menu). */
+export async function menuRevision(bus, dest) {
+  const layout = await gdbusCall(bus, dest, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', 0, -1, '[]');
+  return Number(/^\(uint32 (\d+),/.exec(layout)[1]);
 }
 
 /** The labels and ids of the dbusmenu layout: [{ id, label }]. */
@@ -125,17 +167,30 @@ export async function clickTray(trayId, button) {
   await x11.clickAt(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2), button);
 }
 
-/** The visible popup menu windows of the program (neither the main window nor the tray icon). */
+/** The program's open popup menus (not its tooltips, which share the class). */
 export async function openMenus(programName, { main, tray }) {
   const visible = await x11.findWindows({ className: `^${programName}$`, onlyVisible: true });
-  return visible.filter((id) => id !== main && id !== tray);
+  const menus = [];
+  for (const id of visible.filter((w) => w !== main && w !== tray)) {
+    const type = await run('xprop', ['-id', String(id), '_NET_WM_WINDOW_TYPE']).then((r) => r.stdout, () => '');
+    if (type.includes('_NET_WM_WINDOW_TYPE_POPUP_MENU')) menus.push(id);
+  }
+  return menus;
 }
 
-/** Closes an open popup menu with Escape and waits until it is gone. */
+/**
+ * Closes an open popup menu: Escape, or a click on the bare desktop (the bottom-left corner,
+ * which window "main", centred, never covers) when the keyboard went elsewhere.
+ */
 export async function dismissMenus(programName, windows) {
-  if ((await openMenus(programName, windows)).length === 0) return;
-  await run('xdotool', ['key', 'Escape']);
-  await waitFor(async () => (await openMenus(programName, windows)).length === 0, { what: 'the menu to close' });
+  const closed = async () => (await openMenus(programName, windows)).length === 0;
+  let attempt = 0;
+  await waitFor(async () => {
+    if (await closed()) return true;
+    if (attempt++ % 2 === 0) await run('xdotool', ['key', 'Escape']);
+    else await x11.clickAt(2, 1078, 1);
+    return waitFor(closed, { timeout: 1500, interval: 100 }).then(() => true, () => false);
+  }, { what: 'the menu to close', interval: 0 });
 }
 
 /** Closes a window as a user would: Alt+F4 through the window manager. */

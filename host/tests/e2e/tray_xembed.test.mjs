@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { hostBinary, isolatedHome, startHost, startSession, stopHost, waitFor, waitForExit, x11 } from './lib/index.mjs';
 import {
-  WARNING_LINE, clickTray, closeWithAltF4, dismissMenus, exitRecordingWrapper, hostWindows, isShown, openMenus, privateBus,
+  removeHome, WARNING_LINE, clickTray, closeWithAltF4, dismissMenus, exitRecordingWrapper, hostWindows, isShown, openMenus, privateBus,
 } from './tray_desktop.mjs';
 
 const PROGRAM = 'korveline-j7';
@@ -19,7 +19,7 @@ after(async () => { await bus?.stop(); });
 async function startProgram(t, { program = PROGRAM, env = {} } = {}) {
   const home = isolatedHome('j7-tray-');
   const host = startHost({ binary: hostBinary(program), env: { ...home.env, ...bus.env, NO_AT_BRIDGE: '1', ...env } });
-  t.after(async () => { await stopHost(host); home.cleanup(); });
+  t.after(async () => { await stopHost(host); removeHome(home); });
   const windows = await hostWindows(program);
   return { host, home, windows };
 }
@@ -35,9 +35,13 @@ async function menuOpens(program, windows) {
   return menus[0];
 }
 
-async function chooseOnlyEntry(menu) {
+// GTK ignores a click that comes too soon after a menu opened, so click until the menu closes.
+async function chooseOnlyEntry(program, windows, menu) {
   const g = await x11.windowGeometry(menu);
-  await x11.clickAt(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2), 1);
+  await waitFor(async () => {
+    await x11.clickAt(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2), 1);
+    return waitFor(async () => (await openMenus(program, windows)).length === 0, { timeout: 1500, interval: 100 }).then(() => true, () => false);
+  }, { what: 'the menu entry to be chosen', interval: 0 });
 }
 
 describe('tray icon on an XEmbed tray', () => {
@@ -80,7 +84,7 @@ describe('tray icon on an XEmbed tray', () => {
   test('the menu entry ends the program with exit code 0', async (t) => {
     const { host, windows } = await startProgram(t);
     await clickTray(windows.tray, 3);
-    await chooseOnlyEntry(await menuOpens(PROGRAM, windows));
+    await chooseOnlyEntry(PROGRAM, windows, await menuOpens(PROGRAM, windows));
     assert.deepEqual(await waitForExit(host), { code: 0, signal: null });
   });
 
@@ -102,7 +106,7 @@ describe('tray icon on an XEmbed tray', () => {
     await shown(FAULTS_PROGRAM, windows.main);
     await dismissMenus(FAULTS_PROGRAM, windows);
     await clickTray(windows.tray, 3);
-    await chooseOnlyEntry(await menuOpens(FAULTS_PROGRAM, windows));
+    await chooseOnlyEntry(FAULTS_PROGRAM, windows, await menuOpens(FAULTS_PROGRAM, windows));
     assert.deepEqual(await waitForExit(host), { code: 0, signal: null });
     const lines = host.stderr().split('\n');
     assert.equal(lines.filter((line) => line === WARNING_LINE).length, 1, host.stderr());
@@ -112,7 +116,7 @@ describe('tray icon on an XEmbed tray', () => {
   test('the shipped picture gives no warning', async (t) => {
     const { host, windows } = await startProgram(t);
     await clickTray(windows.tray, 3);
-    await chooseOnlyEntry(await menuOpens(PROGRAM, windows));
+    await chooseOnlyEntry(PROGRAM, windows, await menuOpens(PROGRAM, windows));
     await waitForExit(host);
     assert.ok(!host.stderr().includes('无法加载图标'), host.stderr());
   });
@@ -121,13 +125,13 @@ describe('tray icon on an XEmbed tray', () => {
     const home = isolatedHome('j7-tray-');
     const wrapper = exitRecordingWrapper(hostBinary(PROGRAM), home.root);
     const session = await startSession({ binary: wrapper.path, env: { ...home.env, ...bus.env, NO_AT_BRIDGE: '1' } });
-    t.after(async () => { await session.close(); home.cleanup(); });
+    t.after(async () => { await session.close(); removeHome(home); });
     const windows = await hostWindows(PROGRAM);
     for (const lang of ['en_US', 'en_US']) {
       assert.deepEqual(await session.evaluate(`hostApi.core.invoke('update_tray_language', {lang: '${lang}'})`), { ok: true, value: null });
     }
     await clickTray(windows.tray, 3);
-    await chooseOnlyEntry(await menuOpens(PROGRAM, windows));
+    await chooseOnlyEntry(PROGRAM, windows, await menuOpens(PROGRAM, windows));
     assert.equal(await waitFor(() => wrapper.exitCode() !== null && { code: wrapper.exitCode() }, { timeout: 30000, what: 'the host to exit' }).then((r) => r.code), 0);
   });
 });
