@@ -1,29 +1,16 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Frame, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import type { Frame, Page } from 'playwright-core';
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { launchBrowser, watchPage } from './lib/browser';
-import { startStaticServer, type StaticServer } from './lib/staticServer';
+import { watchPage } from './lib/browser';
+import { pageSuite } from './lib/suite';
 import { commandCount, commands, openWithSim, plugKeyboard, sim, simContext, type SimOptions, type SimPage } from './homeSim';
 
-let browser: Browser;
-let server: StaticServer;
-const opened: SimPage[] = [];
-
-beforeAll(async () => {
-  [browser, server] = await Promise.all([launchBrowser(), startStaticServer()]);
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-afterEach(async () => {
-  await Promise.all(opened.splice(0).map((app) => app.context.close()));
-});
+const suite = pageSuite();
 
 async function open(route: string, options: SimOptions = {}) {
-  const app = await openWithSim(browser, server.origin, route, options);
-  opened.push(app);
+  const app = await openWithSim(suite.browser, suite.origin, route, options);
+  suite.track(app);
   return app;
 }
 
@@ -126,7 +113,7 @@ describe('device page', () => {
   it('removing the connected mouse returns to the home page, once, without opening another mouse', async () => {
     // An earlier history entry shows whether the page goes back more than one step.
     const { page } = await open('/?earlier', { dongle: { connected: true, granted: true } });
-    await page.goto(server.origin + '/');
+    await page.goto(suite.origin + '/');
     await page.getByTestId('device-card').filter({ hasText: 'KORVELINE J7' }).click({ timeout: 30_000 });
     await page.getByTestId('device-page').waitFor({ timeout: 30_000 });
     await openingDone(page, 'cable');
@@ -202,18 +189,18 @@ describe('inside a parent frame', () => {
   }
 
   async function openInFrame(parentUrl: string, options: SimOptions = {}, routedHtml?: string) {
-    const context = await simContext(browser, server.origin, options);
+    const context = await simContext(suite.browser, suite.origin, options);
     if (routedHtml) await context.route(parentUrl, (route) => route.fulfill({ contentType: 'text/html', body: routedHtml }));
     const page = await context.newPage();
     const app = { context, page, ...watchPage(page) };
-    opened.push(app);
+    suite.track(app);
     await page.goto(parentUrl);
     const frame = await (await page.waitForSelector('#app')).contentFrame();
     return { ...app, frame: frame! };
   }
 
   it('the back action posts NAVIGATE_BACK to a parent of another origin and stays', async () => {
-    const parent = await startParentServer(parentPage('', server.origin + '/detail'));
+    const parent = await startParentServer(parentPage('', suite.origin + '/detail'));
     try {
       const { page, frame, pageErrors } = await openInFrame(parent.url);
       // The parent's deviceName cannot be read across origins: the first listed mouse is opened.
@@ -230,11 +217,11 @@ describe('inside a parent frame', () => {
   });
 
   it('unplugging the mouse inside a frame asks the parent to go back and leaves its history alone', async () => {
-    const parent = await startParentServer(parentPage('', server.origin + '/detail'));
+    const parent = await startParentServer(parentPage('', suite.origin + '/detail'));
     try {
-      const context = await simContext(browser, server.origin, {});
+      const context = await simContext(suite.browser, suite.origin, {});
       const page = await context.newPage();
-      opened.push({ context, page, ...watchPage(page) });
+      suite.track({ context, page, ...watchPage(page) });
       // An earlier entry that the parent page would be taken back to.
       await page.goto(parent.url + '?earlier');
       await page.goto(parent.url);
@@ -250,7 +237,7 @@ describe('inside a parent frame', () => {
   });
 
   it('a same-origin parent names the mouse to open', async () => {
-    const parentUrl = server.origin + '/frame-parent.html';
+    const parentUrl = suite.origin + '/frame-parent.html';
     const { frame } = await openInFrame(parentUrl, { dongle: { connected: true, granted: true } }, parentPage("window.deviceName = 'USB DONGLE';", '/detail'));
     await frame.getByTestId('device-page').waitFor({ timeout: 30_000 });
     await openingDone(frame, 'dongle');

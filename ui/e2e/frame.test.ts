@@ -1,27 +1,13 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchBrowser } from './lib/browser';
-import { startStaticServer, type StaticServer } from './lib/staticServer';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { pageSuite } from './lib/suite';
 import { openApp, waitForLanguage, type OpenedApp } from './lib/app';
 
-let browser: Browser;
-let server: StaticServer;
-const opened: OpenedApp[] = [];
-
-beforeAll(async () => {
-  [browser, server] = await Promise.all([launchBrowser(), startStaticServer()]);
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-afterEach(async () => {
-  await Promise.all(opened.splice(0).map((app) => app.context.close()));
-});
+const suite = pageSuite();
 
 async function open(route: string, options: Parameters<typeof openApp>[3] = {}) {
-  const app = await openApp(browser, server.origin, route, options);
-  opened.push(app);
+  const app = await openApp(suite.browser, suite.origin, route, options);
+  suite.track(app);
   return app;
 }
 
@@ -138,7 +124,7 @@ describe('style sheet', () => {
 
 describe('document and pictures', () => {
   it('the pre-rendered home page carries the frame and the Chinese texts before any script runs', async () => {
-    const html = await (await fetch(server.origin + '/')).text();
+    const html = await (await fetch(suite.origin + '/')).text();
     expect(html).toMatch(/<html lang="en" data-theme="dark" translate="no"/);
     expect(html).toContain('<title>KORVELINE J7</title>');
     expect(html).toContain('<meta name="description" content="KORVELINE J7"/>');

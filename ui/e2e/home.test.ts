@@ -1,28 +1,15 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page } from 'playwright-core';
-import { launchBrowser, watchPage } from './lib/browser';
-import { startStaticServer, type StaticServer } from './lib/staticServer';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { watchPage } from './lib/browser';
+import { pageSuite } from './lib/suite';
 import { waitForLanguage } from './lib/app';
 import { openWithSim, refreshCount, sim, simContext, type SimOptions, type SimPage } from './homeSim';
 
-let browser: Browser;
-let server: StaticServer;
-const opened: SimPage[] = [];
-
-beforeAll(async () => {
-  [browser, server] = await Promise.all([launchBrowser(), startStaticServer()]);
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-afterEach(async () => {
-  await Promise.all(opened.splice(0).map((app) => app.context.close()));
-});
+const suite = pageSuite();
 
 async function openHome(options: SimOptions = {}) {
-  const app = await openWithSim(browser, server.origin, '/', options);
-  opened.push(app);
+  const app = await openWithSim(suite.browser, suite.origin, '/', options);
+  suite.track(app);
   await waitForLanguage(app.page, 'zh_CN', 'zh');
   return app;
 }
@@ -85,7 +72,7 @@ describe('device list', () => {
   });
 
   it('an older refresh that finishes late does not overwrite a newer list', async () => {
-    const context = await simContext(browser, server.origin, { dongle: { connected: false, granted: true } });
+    const context = await simContext(suite.browser, suite.origin, { dongle: { connected: false, granted: true } });
     // The very first device query of the page answers only when the test releases it.
     await context.addInitScript(() => {
       const w = window as unknown as { __j7sim: any; __stale?: { pending: boolean; release?: () => void } };
@@ -104,8 +91,8 @@ describe('device list', () => {
     });
     const page = await context.newPage();
     const app = { context, page, ...watchPage(page) };
-    opened.push(app);
-    await page.goto(server.origin + '/');
+    suite.track(app);
+    await page.goto(suite.origin + '/');
     await page.waitForFunction(() => (window as unknown as { __stale?: { pending: boolean } }).__stale?.pending === true);
 
     await sim(page, (s) => s.connect('dongle'));

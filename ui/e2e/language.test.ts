@@ -1,30 +1,16 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { Browser, Page, Route } from 'playwright-core';
-import { launchBrowser } from './lib/browser';
-import { startStaticServer, type StaticServer } from './lib/staticServer';
+import { describe, expect, it } from 'vitest';
+import type { Page, Route } from 'playwright-core';
+import { pageSuite } from './lib/suite';
 import { hasHan, openApp, visibleTexts, waitForLanguage, type OpenedApp } from './lib/app';
 import { hostCalls, storageWrites } from './lib/hostStub';
 import en_US from '../locales/en_US';
 import zh_CN from '../locales/zh_CN';
 
-let browser: Browser;
-let server: StaticServer;
-const opened: OpenedApp[] = [];
-
-beforeAll(async () => {
-  [browser, server] = await Promise.all([launchBrowser(), startStaticServer()]);
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-afterEach(async () => {
-  await Promise.all(opened.splice(0).map((app) => app.context.close()));
-});
+const suite = pageSuite();
 
 async function open(route: string, options: Parameters<typeof openApp>[3] = {}) {
-  const app = await openApp(browser, server.origin, route, options);
-  opened.push(app);
+  const app = await openApp(suite.browser, suite.origin, route, options);
+  suite.track(app);
   return app;
 }
 
