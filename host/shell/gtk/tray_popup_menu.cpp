@@ -44,6 +44,24 @@ void TrayPopupMenu::popup(const GdkEvent* trigger) {
   gtk_menu_popup_at_pointer(GTK_MENU(menu_), trigger);
 }
 
+void TrayPopupMenu::popupAt(int x, int y) {
+  if (!menu_) return;
+  GdkWindow* root = gdk_get_default_root_window();
+  if (!root) return;
+  // GTK wants an input event to take its grab from; make one for the pointer, now.
+  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+  trigger->button.window = GDK_WINDOW(g_object_ref(root));
+  trigger->button.time = GDK_CURRENT_TIME;
+  trigger->button.button = GDK_BUTTON_SECONDARY;
+  if (GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(root))) {
+    gdk_event_set_device(trigger, gdk_seat_get_pointer(seat));
+  }
+  const GdkRectangle point{x, y, 1, 1};
+  gtk_menu_popup_at_rect(GTK_MENU(menu_), root, &point, GDK_GRAVITY_NORTH_WEST,
+                         GDK_GRAVITY_NORTH_WEST, trigger);
+  gdk_event_free(trigger);
+}
+
 bool TrayPopupMenu::isOpen() const { return menu_ && gtk_widget_get_mapped(menu_); }
 
 void TrayPopupMenu::onActivate(GtkMenuItem* item, gpointer self) {

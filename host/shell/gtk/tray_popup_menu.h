@@ -21,6 +21,8 @@ class TrayPopupMenu {
   void rebuild(const Menu& menu);
   // Opens at the pointer; `trigger` is the button event that asked for it (may be null).
   void popup(const GdkEvent* trigger);
+  // Opens at a point of the screen, for requests that come without an input event (D-Bus).
+  void popupAt(int x, int y);
   bool isOpen() const;
 
  private:

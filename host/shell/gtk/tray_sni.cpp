@@ -271,7 +271,8 @@ class StatusNotifierTray final : public TrayIcon {
     return nullptr;
   }
 
-  void handleMethod(std::string_view method, GDBusMethodInvocation* invocation) {
+  void handleMethod(std::string_view method, GVariant* parameters,
+                    GDBusMethodInvocation* invocation) {
     std::optional<MouseButton> button;
     if (method == "Activate") button = MouseButton::Left;
     else if (method == "SecondaryActivate") button = MouseButton::Middle;
@@ -281,19 +282,21 @@ class StatusNotifierTray final : public TrayIcon {
                                             "unknown method %s", std::string(method).c_str());
       return;
     }
+    gint32 x = 0, y = 0;
+    if (button) g_variant_get(parameters, "(ii)", &x, &y);
     g_dbus_method_invocation_return_value(invocation, nullptr);
     if (!button) return;
-    runAfterReplies(connection_, alive_, [this, b = *button] {
+    runAfterReplies(connection_, alive_, [this, b = *button, x, y] {
       report(b);
-      // A host that calls ContextMenu wants the item to show its menu itself.
-      if (b == MouseButton::Right && !currentMenu().items.empty()) popup_.popup(nullptr);
+      // A host that calls ContextMenu wants the item to show its menu itself, at (x, y).
+      if (b == MouseButton::Right && !currentMenu().items.empty()) popup_.popupAt(x, y);
     });
   }
 
   static void onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                           const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
-                           gpointer self) {
-    static_cast<StatusNotifierTray*>(self)->handleMethod(method, invocation);
+                           const gchar* method, GVariant* parameters,
+                           GDBusMethodInvocation* invocation, gpointer self) {
+    static_cast<StatusNotifierTray*>(self)->handleMethod(method, parameters, invocation);
   }
 
   static GVariant* onGetProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,

@@ -6,7 +6,7 @@ import { describe, test } from 'node:test';
 
 import { hostBinary, isolatedHome, startHost, startSession, stopHost, waitFor, waitForExit, x11 } from './lib/index.mjs';
 import {
-  removeHome, WARNING_LINE, closeWithAltF4, exitRecordingWrapper, gdbusCall, isShown, menuEntries, menuRevision, privateBus, startWatcher,
+  removeHome, WARNING_LINE, closeWithAltF4, dismissMenus, exitRecordingWrapper, gdbusCall, isShown, menuEntries, menuRevision, openMenus, privateBus, startWatcher,
 } from './tray_desktop.mjs';
 
 const PROGRAM = 'korveline-j7';
@@ -66,6 +66,26 @@ describe('tray icon as a StatusNotifierItem', () => {
     await waitFor(async () => !(await isShown(PROGRAM, main)), { what: 'window "main" to be minimized' });
     await gdbusCall(bus, item, ITEM, 'org.kde.StatusNotifierItem.Activate', 0, 0);
     await waitFor(() => isShown(PROGRAM, main), { what: 'window "main" to be restored' });
+  });
+
+  test('ContextMenu opens the menu at the point and leaves the window alone', async (t) => {
+    const { bus, watcher } = await desktopBus(t);
+    const { host, main } = await startProgram(t, bus);
+    const item = await watcher.registered();
+    await closeWithAltF4(main);
+    await waitFor(async () => !(await isShown(PROGRAM, main)), { what: 'window "main" to be hidden' });
+    await gdbusCall(bus, item, ITEM, 'org.kde.StatusNotifierItem.ContextMenu', 1600, 40);
+    const windows = { main, tray: null };
+    const [menu] = await waitFor(async () => {
+      const open = await openMenus(PROGRAM, windows);
+      return open.length ? open : null;
+    }, { what: 'the menu to open' });
+    const g = await x11.windowGeometry(menu);
+    assert.deepEqual([g.x, g.y], [1600, 40]);
+    assert.equal(await isShown(PROGRAM, main), false);
+    await dismissMenus(PROGRAM, windows);
+    assert.equal(await isShown(PROGRAM, main), false);
+    assert.equal(host.child.exitCode, null);
   });
 
   test('the page relabels the entry, and the relabelled entry ends the program with 0', async (t) => {
