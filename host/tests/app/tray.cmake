@@ -17,3 +17,8 @@ gtest_discover_tests(tray_tests DISCOVERY_TIMEOUT 60)
 pkg_check_modules(J7_TRAY_TEST_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 add_executable(tray_fake_sni_watcher ${CMAKE_CURRENT_LIST_DIR}/tray_fake_sni_watcher.cpp)
 target_link_libraries(tray_fake_sni_watcher PRIVATE PkgConfig::J7_TRAY_TEST_GIO)
+
+# The D-Bus menu of the tray, on a private test bus.
+add_executable(tray_dbusmenu_tests ${CMAKE_CURRENT_LIST_DIR}/tray_dbusmenu_test.cpp)
+target_link_libraries(tray_dbusmenu_tests PRIVATE j7_tray_gtk PkgConfig::J7_TRAY_TEST_GIO GTest::gtest_main)
+gtest_discover_tests(tray_dbusmenu_tests DISCOVERY_TIMEOUT 60)
