@@ -139,7 +139,17 @@ export async function menuEntries(bus, dest) {
 export function exitRecordingWrapper(binary, folder) {
   const path = join(folder, 'host-wrapper.sh');
   const codeFile = join(folder, 'host-exit-code');
-  writeFileSync(path, `#!/bin/sh\n"${binary}" "$@"\necho $? > "${codeFile}"\n`);
+  // The host runs as a child so its code can be kept; a signal to the wrapper is passed on.
+  writeFileSync(path, `#!/bin/sh
+"${binary}" "$@" &
+child=$!
+trap 'kill "$child" 2>/dev/null' TERM INT HUP
+while :; do
+  wait "$child"; code=$?
+  kill -0 "$child" 2>/dev/null || break
+done
+echo "$code" > "${codeFile}"
+`);
   chmodSync(path, 0o755);
   return {
     path,
