@@ -58,6 +58,9 @@ export const MACRO_SLOT_SIZE = 2048;
 /** Every value goes out reduced to 8 bits; a missing field goes out as 0. */
 const byte = (value: unknown): number => Number(value) & 255;
 
+/** The wire's 1-based index of a 0-based field; a field the record lacks stays missing (sent as 0). */
+const plusOne = (value: number | undefined): number | undefined => (value === undefined ? undefined : value + 1);
+
 /** A 64-byte frame with the report id and the given data from offset 0. */
 export function frameOf(data: ArrayLike<number>): number[] {
   const frame = new Array<number>(FRAME_SIZE).fill(0);
@@ -100,9 +103,9 @@ export function keysResetFrame(): number[] {
 /** Settings write. Values go out as given; clamping is the screens' business. */
 export function configWriteFrame(block: Partial<ConfigBlock>): number[] {
   const frame = frameOf([Command.WRITE_CONFIG, 0xae, 0x0a, 0x2f, 0x01, 0x01, 0x01, 0x00, 0x00]);
-  put(frame, ConfigOffset.report_rate, (block.report_rate ?? 0) + 1);
+  put(frame, ConfigOffset.report_rate, plusOne(block.report_rate));
   put(frame, ConfigOffset.dpi_count, block.dpi_count);
-  put(frame, ConfigOffset.dpi_index, (block.dpi_index ?? 0) + 1);
+  put(frame, ConfigOffset.dpi_index, plusOne(block.dpi_index));
   DPI_FIELDS.forEach((field, n) => {
     const [lo, hi] = toLE16(Number(block[field] ?? 0));
     put(frame, ConfigOffset.dpi_values + 2 * n, lo);

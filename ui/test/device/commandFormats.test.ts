@@ -95,9 +95,16 @@ describe('settings write', () => {
     expect(d[offset]).toBe(expected);
   });
 
-  it('sends a field the record lacks as 0', () => {
-    const { lod_value: _dropped, ...partial } = sampleBlock;
-    expect(data(configWriteFrame(partial))[48]).toBe(0);
+  it.each([
+    ['lod_value', 48],
+    ['dpi_count', 10],
+    ['report_rate', 9],
+    ['dpi_index', 11],
+    ['dpi3_value', 16],
+  ] as const)('sends %s as 0 when the record lacks it', (field, offset) => {
+    const partial: Partial<ConfigBlock> = { ...sampleBlock };
+    delete partial[field];
+    expect(data(configWriteFrame(partial))[offset]).toBe(0);
   });
 });
 
