@@ -264,6 +264,18 @@ export class DeviceController {
   // ---- macros -------------------------------------------------------------------------
 
   /**
+   * The profile at `profileIndex` takes the key list shown (it may differ from its stored
+   * keys, e.g. after the first opening read the mouse); every other profile gets its own
+   * keys adjusted, so no profile keeps a binding to a moved or deleted macro.
+   */
+  private storeKeysInProfiles(keys: MouseKey[], adjust: (own: MouseKey[]) => MouseKey[]): void {
+    const current = this.profile.profileIndex;
+    const list = this.profile.profiles;
+    const next = list.map((p, i) => (i === current ? { ...p, mouseKeys: keys } : { ...p, mouseKeys: adjust(p.mouseKeys) }));
+    if (next.some((p, i) => p.mouseKeys !== list[i].mouseKeys)) this.profile.setProfiles(next);
+  }
+
+  /**
    * Makes `macros` the list, writes its image to the open mouse and, after the commit,
    * gives every key bound to a macro that macro's current type: in the context, in every
    * profile and on the mouse. Rejects when the image cannot be built (nothing is sent) or
@@ -282,7 +294,7 @@ export class DeviceController {
     }
     const keys = refreshMacroTypes(this.state.mouseKeys, macros);
     this.update({ mouseKeys: keys });
-    this.profile.setProfiles((list) => list.map((p) => ({ ...p, mouseKeys: refreshMacroTypes(p.mouseKeys, macros) })));
+    this.storeKeysInProfiles(keys, (own) => refreshMacroTypes(own, macros));
     await device.setMouseKeys(keys);
     if (failure !== undefined) throw failure;
   };
@@ -296,9 +308,7 @@ export class DeviceController {
     if (!Number.isInteger(index) || index < 0 || index >= this.macro.macroList.length) return;
     const keys = unbindDeletedMacro(this.state.mouseKeys, index, this.t);
     this.update({ mouseKeys: keys });
-    if (this.profile.profiles.some((p) => unbindDeletedMacro(p.mouseKeys, index, this.t) !== p.mouseKeys)) {
-      this.profile.setProfiles((list) => list.map((p) => ({ ...p, mouseKeys: unbindDeletedMacro(p.mouseKeys, index, this.t) })));
-    }
+    this.storeKeysInProfiles(keys, (own) => unbindDeletedMacro(own, index, this.t));
     this.macro.deleteMacro(index);
     const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
     if (!device) return;

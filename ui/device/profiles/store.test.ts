@@ -22,6 +22,29 @@ beforeEach(() => {
   vi.restoreAllMocks();
 });
 
+describe('the built-in list', () => {
+  it('is one active "onboardConfig" profile with the factory keys and settings, in stored field order', () => {
+    const rows: [string, string, number, number][] = [
+      ['leftButton', '102', 32, 1],
+      ['rightButton', '104', 32, 2],
+      ['middleButton', '105', 32, 4],
+      ['backward', '107', 32, 8],
+      ['forward', '106', 32, 16],
+      ['110_dpi', '110_dpi', 33, 85],
+      ['108', '108', 33, 170],
+      ['109', '109', 33, 170],
+      ['111_dpisubtract', '111_dpisubtract', 33, 170],
+      ['fireKey', 'fireKey', 33, 97],
+    ];
+    const keys = rows.map(([keyName, lang, type, code1], i) => ({ index: i, keyValue: i, keyName, lang, type, code1, code2: 0, code3: 0 }));
+    const config =
+      '{"report_rate":3,"dpi_index":2,"dpi_flag":6,"dpi_count":6,"dpi1_value":800,"dpi2_value":1600,"dpi3_value":2400,' +
+      '"dpi4_value":3200,"dpi5_value":5000,"dpi6_value":12000,"scroll_flag":0,"lod_value":1,"sensor_flag":53,' +
+      '"key_respond":8,"sleep_light":10,"highspeed_mode":0}';
+    expect(JSON.stringify(defaultProfiles)).toBe(`[{"name":"onboardConfig","active":true,"mouseKeys":${JSON.stringify(keys)},"defaultConfig":${config}}]`);
+  });
+});
+
 describe('loading the profile list', () => {
   it('uses the built-in list when nothing is stored, and writes it', () => {
     const store = createProfileStore(localStorage);

@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { MouseDevice } from '../../device/commands/MouseDevice';
 import { initialDeviceState } from '../../device/context';
 import { defaultProfiles, PROFILES_STORAGE_KEY, type Profile } from '../../device/profiles';
 import { makeRig, t, useContextTestSetup } from './rig';
@@ -70,6 +71,17 @@ describe('opening a mouse', () => {
     expect(state.mouseKeys.map((k) => k.keyName)).toEqual(['leftButton', 'rightButton', 'middleButton', 'backward', 'forward', 'dpi']);
   });
 
+  it('fails after marking the device open when the model data cannot be loaded, and reads nothing', async () => {
+    const { sim, controller, commands } = makeRig();
+    vi.spyOn(MouseDevice.prototype, 'loadDefaultConfig').mockResolvedValue(undefined);
+    sim.log.clear();
+    await expect(controller.connectMouse()).rejects.toThrow('KORVELINE J7');
+    expect(controller.getState()).toMatchObject({ deviceStatus: true, deviceName: '', mouseKeys: [] });
+    expect(controller.getState().connectedMouse).toBeDefined();
+    expect(controller.profile.profiles).toEqual([]);
+    expect(commands()).toEqual([]);
+  });
+
   it('with no version answer shows an empty version and offers no macro type 4', async () => {
     const { sim, controller } = makeRig();
     sim.setKnobs({ dropWrites: 1 });
@@ -90,6 +102,15 @@ describe('choosing the mouse to open', () => {
     expect(await controller.connectMouse([], name)).toBe(true);
     expect(commands(expected)).toHaveLength(5);
     expect(commands(expected === 'cable' ? 'dongle' : 'cable')).toEqual([]);
+  });
+
+  it('two granted mice and an empty name: the lower vendor id wins over the registry order', async () => {
+    // The receiver (0xA8A5) is plugged first, so the registry lists it before the cable (0xA8A4).
+    const { sim, controller, commands } = makeRig({ cable: { connected: false, granted: true }, dongle: { connected: true, granted: true } });
+    sim.connect('cable');
+    expect(await controller.connectMouse([], '')).toBe(true);
+    expect(controller.getState().deviceName).toBe('KORVELINE J7');
+    expect(commands('dongle')).toEqual([]);
   });
 
   it('two granted mice and a name neither has: false, state unchanged', async () => {

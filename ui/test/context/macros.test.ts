@@ -75,6 +75,23 @@ describe('saving macros to the simulated mouse', () => {
     expect(JSON.parse(localStorage.getItem('macro_KORVELINE J7')!)[1].type).toBe(4);
   });
 
+  it('the profile at profileIndex takes the key list shown, not only its own keys refreshed', async () => {
+    // The first opening reads the mouse's keys but leaves the stored profile as it was.
+    const rig = makeRig();
+    rig.sim.mouse().state.bindings[2] = [0x10, 0x00, 0x06, 0x00];
+    rig.sim.mouse().state.bindings[1] = [112, 0, 0, 0];
+    await rig.open();
+    const { controller } = rig;
+    expect(controller.profile.profiles[0].mouseKeys[2].type).toBe(32);
+
+    await controller.saveMacros([{ ...clicks, type: 3 }]);
+
+    const shown = controller.getState().mouseKeys;
+    expect(shown[1]).toMatchObject({ type: 112, code1: 0, code3: 3 });
+    expect(controller.profile.profiles[0].mouseKeys).toEqual(shown);
+    expect(JSON.parse(localStorage.getItem('mouse_profiles')!)[0].mouseKeys).toEqual(shown);
+  });
+
   it('two quick saves do not interleave their packets', async () => {
     const rig = makeRig();
     await rig.open();
@@ -168,6 +185,26 @@ describe('deleting a macro', () => {
       [32, 4, 0, 0],
       [112, 0, 0, 2],
     ]);
+  });
+
+  it('the profile at profileIndex takes the key list shown after a deletion', async () => {
+    localStorage.setItem('macro_KORVELINE J7', JSON.stringify([copyPaste, clicks]));
+    const rig = makeRig();
+    rig.sim.mouse().state.bindings[1] = [112, 1, 0, 3];
+    rig.sim.mouse().state.bindings[3] = [0x10, 0x00, 0x06, 0x00];
+    await rig.open();
+    const { controller } = rig;
+    controller.profile.createProfile('second', 0);
+    controller.profile.activeProfile(1);
+    controller.setProfileIndex(1);
+
+    await controller.deleteMacro(0);
+
+    const shown = controller.getState().mouseKeys;
+    expect(shown[1]).toMatchObject({ type: 112, code1: 0, keyName: 'clicks' });
+    expect(shown[3]).toMatchObject({ type: 16, code2: 6 });
+    expect(controller.profile.profiles[1].mouseKeys).toEqual(shown);
+    expect(controller.profile.profiles[0].mouseKeys[3]).toMatchObject({ type: 32, code1: 8 });
   });
 
   it('deleting the last macro is stored, so it stays deleted at the next opening', async () => {
