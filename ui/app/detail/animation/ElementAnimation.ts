@@ -39,7 +39,9 @@ export class ElementAnimation {
     target.style.visibility = 'visible';
     return new Promise((resolve) => {
       this.animation = anime({
-        targets: target,
+        // The tweening engine skips a plain `transform` on an element (it knows only its per-axis
+        // names), so the inline style's values are tweened, as the CSS text the keyframes hold.
+        targets: target.style,
         ...properties,
         easing: ENTRY_EASING,
         duration: ENTRY_DURATION_MS,
@@ -64,7 +66,7 @@ export class ElementAnimation {
     return new Promise((resolve) => {
       this.animation?.pause();
       this.animation = anime({
-        targets: target,
+        targets: target.style,
         ...reversed,
         easing: LEAVE_EASING,
         duration: LEAVE_DURATION_MS,

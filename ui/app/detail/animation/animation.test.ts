@@ -38,7 +38,7 @@ describe('AnimationManager', () => {
     expect(manager.animeInstanceList).toEqual([instance]);
     await nextFrame();
     expect(played).toHaveLength(1);
-    expect(played[0].params).toMatchObject({ targets: element, transform: ['translateY(-60px)', 'translateY(0px)'], autoplay: true });
+    expect(played[0].params).toMatchObject({ targets: element.style, transform: ['translateY(-60px)', 'translateY(0px)'], autoplay: true });
     expect(element.style.visibility).toBe('visible');
     element.style.transform = 'translateY(0px)';
     played[0].finish();
