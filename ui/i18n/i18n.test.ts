@@ -13,6 +13,7 @@ describe('the translation instance', () => {
     expect(t('addDevice')).toBe(zh_CN.addDevice);
     expect(t('2.4GConnect')).toBe('2.4G连接');
     expect(t('findDevice', { count: 3 })).toBe('当前发现 3 个设备');
+    expect(t('findDevice', { count: 0 })).toBe('当前发现 0 个设备');
     expect(t('板载配置 (1)')).toBe('板载配置 (1)');
     expect(t('Ctrl + C')).toBe('Ctrl + C');
     expect(t('noSuchKey')).toBe('noSuchKey');
@@ -23,6 +24,9 @@ describe('the translation instance', () => {
     expect(t('addDevice')).toBe(en_US.addDevice);
     expect(t('2.4GConnect')).toBe('2.4G');
     expect(t('findDevice', { count: 3 })).toBe('Found 3 devices');
+    // A count of 0 also tries a "_zero" form first; no table has one, so the plain text answers.
+    expect(t('findDevice', { count: 0 })).toBe('Found 0 devices');
+    expect(t('111_dpisubtract')).toBe('DPI -');
     expect(t('111_dpiadd')).toBe(zh_CN['111_dpiadd']);
     expect(t('noSuchKey')).toBe('noSuchKey');
   });
