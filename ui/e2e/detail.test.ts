@@ -18,8 +18,9 @@ async function open(route: string, options: SimOptions = {}) {
 const OPENING_READS = [0x04, 0x52, 0x30, 0x08, 0x0e];
 
 /** Comes from the home page by a card click, so that going back has somewhere to go. */
-async function openFromHome(options: SimOptions, cardName: string) {
+async function openFromHome(options: SimOptions, cardName: string, beforeClick?: (page: Page) => Promise<unknown>) {
   const app = await open('/', options);
+  await beforeClick?.(app.page);
   await app.page.getByTestId('device-card').filter({ hasText: cardName }).click({ timeout: 30_000 });
   await app.page.waitForURL((url) => url.pathname === '/detail', { timeout: 30_000 });
   await app.page.getByTestId('device-page').waitFor({ timeout: 30_000 });
@@ -90,7 +91,20 @@ describe('device page', () => {
   });
 
   it('the header, sidebar and tab bar slide in and the back arrow returns home with the mouse left open', async () => {
-    const { page, consoleMessages } = await openFromHome({}, 'KORVELINE J7');
+    // Every inline transform the header and sidebar pass through; the route change keeps the document.
+    const recordMoves = (page: Page) =>
+      page.evaluate(() => {
+        const moves: string[] = [];
+        (window as unknown as { __moves: string[] }).__moves = moves;
+        new MutationObserver((records) => {
+          for (const record of records) {
+            const element = record.target as HTMLElement;
+            const id = element.getAttribute('data-testid');
+            if (id === 'device-header' || id === 'device-sidebar') moves.push(`${id} ${element.style.transform}`);
+          }
+        }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['style'] });
+      });
+    const { page, consoleMessages } = await openFromHome({}, 'KORVELINE J7', recordMoves);
     const settledStyle = (id: string) =>
       page.getByTestId(id).evaluate((el) => ({ visibility: getComputedStyle(el).visibility, transform: (el as HTMLElement).style.transform }));
     for (const id of ['device-header', 'device-sidebar']) {
@@ -99,6 +113,10 @@ describe('device page', () => {
     await expect
       .poll(() => page.getByRole('tablist').evaluate((el) => ({ visibility: getComputedStyle(el).visibility, transform: (el as HTMLElement).style.transform })))
       .toEqual({ visibility: 'visible', transform: '' });
+    // They moved on the way, not only at the end of their entrance.
+    const moves = await page.evaluate(() => (window as unknown as { __moves: string[] }).__moves);
+    expect(moves.some((move) => /^device-header translateY\(-(?!60px)[\d.]+px\)$/.test(move))).toBe(true);
+    expect(moves.some((move) => /^device-sidebar translateY\((?!100%)[\d.]+%\)$/.test(move))).toBe(true);
     await openingDone(page, 'cable');
 
     await page.getByTestId('back').click();
