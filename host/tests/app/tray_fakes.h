@@ -119,21 +119,30 @@ class FakeTrayPlatform final : public shell::TrayPlatform {
  public:
   bool failItem = false, failMenu = false, failIcon = false;
   std::shared_ptr<FakeTrayIcon> icon;  // the last one created
+  std::vector<std::string>* log = nullptr;  // when set: "item", "menu", "icon" per request
 
   shell::Result<shell::MenuItem> createMenuItem(std::string id, std::string text,
                                                 bool enabled) override {
+    note("item");
     if (failItem) return shell::makeError("no menu item");
     return shell::MenuItem{std::move(id), std::move(text), enabled};
   }
   shell::Result<shell::Menu> createMenu(std::vector<shell::MenuItem> items) override {
+    note("menu");
     if (failMenu) return shell::makeError("no menu");
     return shell::Menu{std::move(items)};
   }
   shell::Result<std::shared_ptr<shell::TrayIcon>> createTrayIcon(
       shell::TrayIconOptions options) override {
+    note("icon");
     if (failIcon) return shell::makeError("no tray icon");
     icon = std::make_shared<FakeTrayIcon>(std::move(options));
     return std::shared_ptr<shell::TrayIcon>(icon);
+  }
+
+ private:
+  void note(const char* step) {
+    if (log) log->push_back(step);
   }
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/default_icon.h"
 #include "app/tray_icon.h"
 
 namespace {
@@ -41,6 +42,18 @@ TEST(TrayIcon, LoadsTheCompiledPicture) {
   auto image = app::load_tray_icon();
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 128u);
+}
+
+// The window icon is converted from the same file at build time (and falls back to a drawn
+// stand-in when it cannot read it): both must show the same picture.
+TEST(TrayIcon, SamePixelsAsTheDefaultWindowIcon) {
+  unsetenv("J7_FAULT");
+  auto tray = app::load_tray_icon();
+  ASSERT_TRUE(tray);
+  const shell::Icon window = app::defaultWindowIcon();
+  EXPECT_EQ(window.width, tray->width);
+  EXPECT_EQ(window.height, tray->height);
+  EXPECT_TRUE(window.rgba == tray->pixels);
 }
 
 TEST(TrayIcon, InjectedFaultMakesThePictureUndecodable) {

@@ -87,6 +87,44 @@ TEST_F(SetupFixture, AFailingTrayStepIsTheSetupError) {
   }
 }
 
+// The menu comes first, the picture is loaded (and warned about) before the icon is made, and
+// the close handler goes on only once the tray is kept. The warning therefore appears when the
+// icon then fails, never when the menu does.
+TEST_F(SetupFixture, StepsRunInOrder) {
+  struct Case {
+    const char* name;
+    bool FakeTrayPlatform::*fail;
+    std::vector<std::string> steps;
+    bool warned;
+  };
+  for (const Case& c : {Case{"none", nullptr, {"item", "menu", "picture", "icon"}, true},
+                        Case{"item", &FakeTrayPlatform::failItem, {"item"}, false},
+                        Case{"menu", &FakeTrayPlatform::failMenu, {"item", "menu"}, false},
+                        Case{"icon", &FakeTrayPlatform::failIcon,
+                             {"item", "menu", "picture", "icon"}, true}}) {
+    FakeApp fresh;
+    auto window = std::make_shared<FakeWindow>();
+    fresh.runtime->mainWindow = window;
+    std::vector<std::string> steps;
+    FakeTrayPlatform platform;
+    platform.log = &steps;
+    if (c.fail) platform.*(c.fail) = true;
+    auto undecodable = [&]() -> std::optional<shell::RgbaImage> {
+      steps.push_back("picture");
+      // The window gets its handler only after the tray exists.
+      EXPECT_TRUE(window->handlers.empty()) << c.name;
+      return std::nullopt;
+    };
+    testing::internal::CaptureStderr();
+    auto result = app::setupAppWith(fresh.handle, {platform, undecodable});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result.ok(), c.fail == nullptr) << c.name;
+    EXPECT_EQ(steps, c.steps) << c.name;
+    EXPECT_EQ(err.empty(), !c.warned) << c.name << ": " << err;
+    EXPECT_EQ(window->handlers.size(), c.fail ? 0u : 1u) << c.name;
+  }
+}
+
 TEST_F(SetupFixture, ClosingTheWindowHidesIt) {
   ASSERT_TRUE(setup().ok());
   EXPECT_TRUE(window().deliver(shell::WindowEventKind::CloseRequested));
