@@ -22,3 +22,8 @@ target_link_libraries(tray_fake_sni_watcher PRIVATE PkgConfig::J7_TRAY_TEST_GIO)
 add_executable(tray_dbusmenu_tests ${CMAKE_CURRENT_LIST_DIR}/tray_dbusmenu_test.cpp)
 target_link_libraries(tray_dbusmenu_tests PRIVATE j7_tray_gtk PkgConfig::J7_TRAY_TEST_GIO GTest::gtest_main)
 gtest_discover_tests(tray_dbusmenu_tests DISCOVERY_TIMEOUT 60)
+
+# Closes a window through the window manager, for the end-to-end tests of the XEmbed tray.
+pkg_check_modules(J7_TRAY_TEST_X11 REQUIRED IMPORTED_TARGET x11)
+add_executable(tray_close_window ${CMAKE_CURRENT_LIST_DIR}/tray_close_window.cpp)
+target_link_libraries(tray_close_window PRIVATE PkgConfig::J7_TRAY_TEST_X11)

@@ -6,7 +6,7 @@ import { describe, test } from 'node:test';
 
 import { hostBinary, isolatedHome, startHost, startSession, stopHost, waitFor, waitForExit, x11 } from './lib/index.mjs';
 import {
-  removeHome, WARNING_LINE, closeWithAltF4, dismissMenus, exitRecordingWrapper, gdbusCall, isShown, menuEntries, menuRevision, openMenus, privateBus, startWatcher,
+  removeHome, WARNING_LINE, closeThroughWindowManager, closeWithAltF4, dismissMenus, exitRecordingWrapper, gdbusCall, isShown, menuEntries, menuRevision, openMenus, privateBus, startWatcher,
 } from './tray_desktop.mjs';
 
 const PROGRAM = 'korveline-j7';
@@ -72,7 +72,7 @@ describe('tray icon as a StatusNotifierItem', () => {
     const { bus, watcher } = await desktopBus(t);
     const { host, main } = await startProgram(t, bus);
     const item = await watcher.registered();
-    await closeWithAltF4(main);
+    await closeThroughWindowManager(main);
     await waitFor(async () => !(await isShown(PROGRAM, main)), { what: 'window "main" to be hidden' });
     await gdbusCall(bus, item, ITEM, 'org.kde.StatusNotifierItem.ContextMenu', 1600, 40);
     const windows = { main, tray: null };

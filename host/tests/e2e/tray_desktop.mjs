@@ -171,10 +171,26 @@ export async function isShown(programName, id) {
   return visible.includes(id);
 }
 
+async function pointerLocation() {
+  const { stdout } = await run('xdotool', ['getmouselocation', '--shell']);
+  const values = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+  return { x: Number(values.X), y: Number(values.Y) };
+}
+
+/**
+ * Clicks at a point, or at its left neighbour when the pointer is already there: xdotool's
+ * synchronous move waits 15 s for a motion that never comes when the pointer does not move.
+ */
+export async function clickNear(x, y, button) {
+  const now = await pointerLocation();
+  const at = now.x === x && now.y === y ? x - 1 : x;
+  await x11.clickAt(at, y, button);
+}
+
 /** Clicks the middle of the tray icon with a button. */
 export async function clickTray(trayId, button) {
   const g = await x11.windowGeometry(trayId);
-  await x11.clickAt(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2), button);
+  await clickNear(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2), button);
 }
 
 /** The program's open popup menus (not its tooltips, which share the class). */
@@ -198,9 +214,18 @@ export async function dismissMenus(programName, windows) {
   await waitFor(async () => {
     if (await closed()) return true;
     if (attempt++ % 2 === 0) await run('xdotool', ['key', 'Escape']);
-    else await x11.clickAt(2, 1078, 1);
+    else await clickNear(2, 1078, 1);
     return waitFor(closed, { timeout: 1500, interval: 100 }).then(() => true, () => false);
   }, { what: 'the menu to close', interval: 0 });
+}
+
+/**
+ * Closes a window through the window manager as its title-bar button does, without input to
+ * the page: a key press there would count as user activation and let the page open the HID
+ * chooser on its own once the window is back, which takes the focus and closes an open menu.
+ */
+export async function closeThroughWindowManager(id) {
+  await run(join(buildDir(), 'tests', 'app', 'tray_close_window'), [String(id)]);
 }
 
 /** Closes a window as a user would: Alt+F4 through the window manager. */

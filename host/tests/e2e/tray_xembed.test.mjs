@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { hostBinary, isolatedHome, startHost, startSession, stopHost, waitFor, waitForExit, x11 } from './lib/index.mjs';
 import {
-  removeHome, WARNING_LINE, clickTray, closeWithAltF4, dismissMenus, exitRecordingWrapper, hostWindows, isShown, openMenus, privateBus,
+  removeHome, WARNING_LINE, clickNear, clickTray, closeThroughWindowManager, closeWithAltF4, dismissMenus, exitRecordingWrapper, hostWindows, isShown, openMenus, privateBus,
 } from './tray_desktop.mjs';
 
 const PROGRAM = 'korveline-j7';
@@ -39,7 +39,7 @@ async function menuOpens(program, windows) {
 async function chooseOnlyEntry(program, windows, menu) {
   const g = await x11.windowGeometry(menu);
   await waitFor(async () => {
-    await x11.clickAt(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2), 1);
+    await clickNear(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2), 1);
     return waitFor(async () => (await openMenus(program, windows)).length === 0, { timeout: 1500, interval: 100 }).then(() => true, () => false);
   }, { what: 'the menu entry to be chosen', interval: 0 });
 }
@@ -56,7 +56,7 @@ describe('tray icon on an XEmbed tray', () => {
 
   test('a left click brings back a hidden and a minimized window', async (t) => {
     const { windows } = await startProgram(t);
-    await closeWithAltF4(windows.main);
+    await closeThroughWindowManager(windows.main);
     await hidden(PROGRAM, windows.main);
     await clickTray(windows.tray, 1);
     await shown(PROGRAM, windows.main);
@@ -71,7 +71,7 @@ describe('tray icon on an XEmbed tray', () => {
 
   test('a right click opens the menu and leaves the window alone', async (t) => {
     const { host, windows } = await startProgram(t);
-    await closeWithAltF4(windows.main);
+    await closeThroughWindowManager(windows.main);
     await hidden(PROGRAM, windows.main);
     await clickTray(windows.tray, 3);
     await menuOpens(PROGRAM, windows);
@@ -90,7 +90,7 @@ describe('tray icon on an XEmbed tray', () => {
 
   test('a second start shows the hidden window and hands over', async (t) => {
     const { host, home, windows } = await startProgram(t);
-    await closeWithAltF4(windows.main);
+    await closeThroughWindowManager(windows.main);
     await hidden(PROGRAM, windows.main);
     const second = startHost({ binary: hostBinary(PROGRAM), env: { ...home.env, ...bus.env, NO_AT_BRIDGE: '1' } });
     assert.deepEqual(await waitForExit(second), { code: 0, signal: null });
@@ -100,7 +100,7 @@ describe('tray icon on an XEmbed tray', () => {
 
   test('an undecodable picture gives one warning line and a working tray', async (t) => {
     const { host, windows } = await startProgram(t, { program: FAULTS_PROGRAM, env: { J7_FAULT: 'tray-icon' } });
-    await closeWithAltF4(windows.main);
+    await closeThroughWindowManager(windows.main);
     await hidden(FAULTS_PROGRAM, windows.main);
     await clickTray(windows.tray, 1);
     await shown(FAULTS_PROGRAM, windows.main);
