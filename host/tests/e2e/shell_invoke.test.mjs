@@ -76,4 +76,12 @@ describe('the invoke channel', () => {
     assert.equal(await session.url(), before);
     assert.deepEqual(await x11.findWindows({ pid: session.hostPid(), onlyVisible: true }), windowsBefore);
   });
+
+  test('answers, granted or refused, reach the page without engine assertions', async () => {
+    // Each kind of answer once more, then the host's own log (it writes to the driver's).
+    for (const cmd of ['update_tray_language', 'no_such_command', 'plugin:window|close', 'plugin:fs|read_file']) {
+      await session.evaluate(`hostApi.core.invoke(${JSON.stringify(cmd)}, { lang: 'en_US', path: '/' })`);
+    }
+    assert.doesNotMatch(session.driver.log, /CRITICAL[^\n]*(jsc_|webkit_)/);
+  });
 });
