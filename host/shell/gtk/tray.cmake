@@ -1,6 +1,6 @@
 # The tray backend: StatusNotifierItem over GDBus with a dbusmenu menu, or an XEmbed status
 # icon (included by host/shell/gtk/CMakeLists.txt). Its own library, linked into j7_shell_gtk.
-pkg_check_modules(J7_TRAY_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gio-2.0)
+pkg_check_modules(J7_TRAY_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 gio-2.0 x11)
 
 add_library(j7_tray_gtk STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../menu.cpp

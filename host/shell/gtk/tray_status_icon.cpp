@@ -1,5 +1,7 @@
 #include "tray_status_icon.h"
 
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include "tray_image.h"
@@ -35,8 +37,7 @@ class StatusIconTray final : public TrayIcon {
     icon_ = gtk_status_icon_new_from_pixbuf(picture);
     g_object_unref(picture);
     if (!icon_) return makeError("the tray icon could not be created");
-    // The name becomes the WM_CLASS of the icon's window on X11.
-    gtk_status_icon_set_name(icon_, options_.id.c_str());
+    setWindowClass();
     gtk_status_icon_set_title(icon_, options_.tooltip.c_str());
     gtk_status_icon_set_tooltip_text(icon_, options_.tooltip.c_str());
     popup_.rebuild(currentMenu());
@@ -65,6 +66,18 @@ class StatusIconTray final : public TrayIcon {
 
  private:
   static constexpr int kBlankIconSize = 22;
+
+  // Names the icon's X window (WM_CLASS) after the tray id. gtk_status_icon_set_name would do
+  // it by re-embedding an icon that is already shown, which trips a GDK assertion.
+  void setWindowClass() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+    guint32 window = gtk_status_icon_get_x11_window_id(icon_);
+    if (!window) return;
+    std::string name = options_.id;
+    XClassHint hint{name.data(), name.data()};
+    XSetClassHint(GDK_DISPLAY_XDISPLAY(display), window, &hint);
+  }
 
   const Menu& currentMenu() const {
     static const Menu kEmpty;
