@@ -3,7 +3,7 @@ import { domError } from './schedule';
 
 export type OutputReportHandler = (reportId: number, data: Uint8Array) => void;
 
-export interface SimHidDeviceSpec {
+export interface SimHidDeviceInfo {
   vendorId: number;
   productId: number;
   productName: string;
@@ -38,13 +38,13 @@ export class SimHidDevice implements HidDeviceLike {
 
   private listeners: HidInputReportListener[] = [];
 
-  constructor(spec: SimHidDeviceSpec) {
-    this.vendorId = spec.vendorId;
-    this.productId = spec.productId;
-    this.productName = spec.productName;
-    this.collections = spec.collections;
-    this.identity = spec.identity;
-    this.iface = spec.iface;
+  constructor(info: SimHidDeviceInfo) {
+    this.vendorId = info.vendorId;
+    this.productId = info.productId;
+    this.productName = info.productName;
+    this.collections = info.collections;
+    this.identity = info.identity;
+    this.iface = info.iface;
   }
 
   async open(): Promise<void> {
