@@ -12,10 +12,4 @@ add_library(j7_tray_gtk STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tray_status_icon.cpp)
 target_include_directories(j7_tray_gtk PUBLIC "${CMAKE_CURRENT_LIST_DIR}/../..")
 target_link_libraries(j7_tray_gtk PRIVATE PkgConfig::J7_TRAY_GTK)
-
-get_target_property(_j7_shell_gtk_type j7_shell_gtk TYPE)
-if(_j7_shell_gtk_type STREQUAL "INTERFACE_LIBRARY")
-  target_link_libraries(j7_shell_gtk INTERFACE j7_tray_gtk)
-else()
-  target_link_libraries(j7_shell_gtk PUBLIC j7_tray_gtk)
-endif()
+target_link_libraries(j7_shell_gtk PUBLIC j7_tray_gtk)
