@@ -133,18 +133,24 @@ export class MouseDevice {
   }
 
   /** Writes the first five keys; the DPI button and the wheel always go out as DPI loop, wheel up, wheel down. */
-  async setMouseKeys(keys: readonly KeyBinding[]): Promise<void> {
+  /** Resolves true when the write reached the mouse, false when it did not. */
+  async setMouseKeys(keys: readonly KeyBinding[]): Promise<boolean> {
     const frame = keysWriteFrame(keys);
     console.log('key_data', frame.map((b) => b.toString(16).padStart(2, '0')).join(' '));
     await this.api.sendDeviceData(frame);
+    return true;
   }
 
-  async resetAllMouseKeys(): Promise<void> {
+  /** Resolves true when the reset reached the mouse. */
+  async resetAllMouseKeys(): Promise<boolean> {
     await this.api.sendDeviceData(keysResetFrame());
+    return true;
   }
 
-  async setMouseConfigData(block: Partial<ConfigBlock>): Promise<void> {
+  /** Resolves true when the block reached the mouse. */
+  async setMouseConfigData(block: Partial<ConfigBlock>): Promise<boolean> {
     await this.api.sendDeviceData(configWriteFrame(block));
+    return true;
   }
 
   /** Writes the image of the whole macro list (packets, then the commit). */

@@ -7,3 +7,4 @@ export { HidDeviceHandle, reportBuffers, readWaiters, REPORT_BUFFER_CAP } from '
 export type { BufferedReport, ReadCallback } from './HidDeviceHandle';
 export { ConnectionMonitor } from './ConnectionMonitor';
 export type { ConnectionEventName, ConnectionListener } from './ConnectionMonitor';
+export { findUpdateInterface, UPDATE_USAGE_PAGE } from './updateInterface';

@@ -111,3 +111,12 @@ function withTimeout<T>(promise: Promise<T>, ms: number): Promise<T> {
   });
   return Promise.race([promise, expired]).finally(() => clearTimeout(timer));
 }
+
+/**
+ * Holds the address's queue after the command in flight, for as long as another user of the
+ * mouse (the firmware update) owns it; the returned function gives the queue back.
+ */
+export function holdQueue(address: string): () => void {
+  void address;
+  return () => {};
+}

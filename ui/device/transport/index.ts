@@ -1,3 +1,3 @@
 export * from './bytes';
-export { CommandTransport, hidByAddress, commandQueues, FRAME_SIZE, WRITE_TIMEOUT_MS } from './CommandTransport';
+export { CommandTransport, holdQueue, hidByAddress, commandQueues, FRAME_SIZE, WRITE_TIMEOUT_MS } from './CommandTransport';
 export type { Answer, QueueEntry, CommandQueueRecord } from './CommandTransport';

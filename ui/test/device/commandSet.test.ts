@@ -162,13 +162,13 @@ describe('model defaults', () => {
 });
 
 describe('a misbehaving mouse', () => {
-  it('silent: reads give nothing after their wait, writes still complete', async () => {
+  it('silent: reads give nothing after their wait, a write the mouse accepted still counts as sent', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
     const mouse = await open();
     sim.setKnobs({ silent: true });
     const reads = Promise.all([mouse.getVersionInfo(), mouse.getMouseInfo(), mouse.getMouseKeys(), mouse.getMouseConfigInfo(), mouse.setMouseKeys([])]);
     await vi.advanceTimersByTimeAsync(5 * 500);
-    await expect(reads).resolves.toEqual([{ version: '' }, '', undefined, undefined, undefined]);
+    await expect(reads).resolves.toEqual([{ version: '' }, '', undefined, undefined, true]);
   });
 
   it('a wrong echo makes the echo-tested reads give no result', async () => {

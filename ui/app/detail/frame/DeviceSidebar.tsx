@@ -6,6 +6,7 @@ import { useDeviceContext } from '@/context';
 import { normalizeProductName } from '@/device/hid';
 import { findProduct } from '@/device/tables';
 import { useSidebarAnimation } from '../animation';
+import { ProfilePanel } from '../profiles/ProfilePanel';
 
 /** The product's display name: the product table's for a name, the name itself otherwise. */
 export function sidebarTitle(name: unknown): string {
@@ -45,9 +46,7 @@ export function DeviceSidebar() {
         </Text>
       </Flex>
       <Divider borderColor="#aaaaaa" w="200px" mx="auto" opacity={1} />
-      {/* The profile toolbar and the profile list go here. */}
-      <Flex px="1.5rem" my="14px" data-slot="profile-toolbar" />
-      <Box data-slot="profile-list" />
+      <ProfilePanel />
     </Flex>
   );
 }

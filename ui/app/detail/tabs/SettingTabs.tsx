@@ -7,7 +7,10 @@ import { useLanguage } from '@/i18n';
 import { useContentAnimation, useTabAnimation } from '../animation';
 import { DpiTabIcon, KeyTabIcon, OtherTabIcon, PerformanceTabIcon } from './TabIcons';
 import { StatusBadges } from './StatusBadges';
-import { TabPlaceholder } from './TabPlaceholder';
+import { KeySettingTab } from './keys/KeySettingTab';
+import { DpiTab } from './dpi/DpiTab';
+import { PerformanceTab } from './performance/PerformanceTab';
+import { OtherSettingsTab } from './other/OtherSettingsTab';
 import { usesTenButtonView } from './keyView';
 
 export type SettingTabKey = 'mousekey' | 'mousedpi' | 'mouseconfig' | 'mousesetting';
@@ -28,12 +31,12 @@ export const settingTabs: readonly SettingTab[] = [
 const ACCENT = '#FF5019';
 
 /** The key tab's panel; it carries its own entrance whenever it is shown again. */
-function KeyPanel({ active, deviceName, title }: { active: boolean; deviceName: string; title: string }) {
+function KeyTabPanel({ active, deviceName, title }: { active: boolean; deviceName: string; title: string }) {
   const { elementRef } = useContentAnimation(active);
   const view = usesTenButtonView(deviceName) ? 'TenButtonView' : 'SixButtonView';
   return (
     <Box ref={elementRef} h="100%">
-      <TabPlaceholder title={title} active={active} view={view} />
+      <KeySettingTab title={title} active={active} view={view} />
     </Box>
   );
 }
@@ -84,11 +87,10 @@ export function SettingTabs() {
       <TabPanels flex="1">
         {settingTabs.map(({ key, label }) => (
           <TabPanel key={key} p={0} h="100%" data-panel={key}>
-            {key === 'mousekey' ? (
-              <KeyPanel active={currentKey === key} deviceName={deviceName} title={t(label)} />
-            ) : (
-              <TabPlaceholder title={t(label)} active={currentKey === key} />
-            )}
+            {key === 'mousekey' && <KeyTabPanel active={currentKey === key} deviceName={deviceName} title={t(label)} />}
+            {key === 'mousedpi' && <DpiTab active={currentKey === key} title={t(label)} />}
+            {key === 'mouseconfig' && <PerformanceTab active={currentKey === key} title={t(label)} />}
+            {key === 'mousesetting' && <OtherSettingsTab active={currentKey === key} title={t(label)} />}
           </TabPanel>
         ))}
       </TabPanels>

@@ -1,0 +1,1 @@
+export { MacroPage } from './MacroPage';
