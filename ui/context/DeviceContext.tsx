@@ -24,6 +24,8 @@ type Operations = Pick<
   | 'compareVersions'
   | 'saveMacros'
   | 'deleteMacro'
+  | 'applyMouseKeys'
+  | 'applyMouseConfig'
   | 'setMouseConfigInfo'
   | 'setMouseKeys'
   | 'setDpiSyncData'
@@ -80,6 +82,8 @@ export function DeviceProvider({ children, t, controller: given }: { children: R
       compareVersions: controller.compareVersions,
       saveMacros: controller.saveMacros,
       deleteMacro: controller.deleteMacro,
+      applyMouseKeys: controller.applyMouseKeys,
+      applyMouseConfig: controller.applyMouseConfig,
       setMouseConfigInfo: controller.setMouseConfigInfo,
       setMouseKeys: controller.setMouseKeys,
       setDpiSyncData: controller.setDpiSyncData,

@@ -198,6 +198,40 @@ export class DeviceController {
     });
   }
 
+  // ---- edits from the tabs ------------------------------------------------------------
+
+  /**
+   * An edit of the key list: shown at once, stored into the profile at `profileIndex`, then
+   * queued to the mouse. Resolves true when the write reached the mouse; false when it did
+   * not (or no mouse is open), so the tab can tell the truth in its toast.
+   */
+  applyMouseKeys = (keys: MouseKey[]): Promise<boolean> => {
+    this.update({ mouseKeys: keys });
+    this.profile.updateMouseKeys(this.profile.profileIndex, keys);
+    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
+    if (!device) return Promise.resolve(false);
+    return device.setMouseKeys(keys).catch((error: unknown) => {
+      console.error('[applyMouseKeys]', error);
+      return false;
+    });
+  };
+
+  /**
+   * An edit of the settings block: the change is laid over the block shown, then goes the
+   * same way as a key edit. Resolves with the write's outcome.
+   */
+  applyMouseConfig = (change: Partial<ConfigBlock>): Promise<boolean> => {
+    const block: Partial<ConfigBlock> = { ...this.state.mouseConfigInfo, ...change };
+    this.update({ mouseConfigInfo: block });
+    this.profile.updateMouseConfig(this.profile.profileIndex, block);
+    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
+    if (!device) return Promise.resolve(false);
+    return device.setMouseConfigData(block).catch((error: unknown) => {
+      console.error('[applyMouseConfig]', error);
+      return false;
+    });
+  };
+
   // ---- profiles and resets ------------------------------------------------------------
 
   /** Shows a profile and, when a mouse is open, queues its keys and then its settings. */
