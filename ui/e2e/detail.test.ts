@@ -139,7 +139,8 @@ describe('device page', () => {
     await sim(page, (s) => s.disconnect('cable'));
     await page.waitForURL((url) => url.pathname === '/', { timeout: 30_000 });
     await expect.poll(() => page.getByTestId('device-name').allInnerTexts(), { timeout: 20_000 }).toEqual(['USB DONGLE']);
-    expect(await page.getByTestId('device-count').innerText()).toBe('当前发现 1 个设备');
+    // The count shows "loading" until the home page's debounced refresh has run.
+    await expect.poll(() => page.getByTestId('device-count').innerText(), { timeout: 20_000 }).toBe('当前发现 1 个设备');
     // The page did not reach for the receiver on its way out.
     expect(await commandCount(page, 'dongle', 0x04)).toBe(0);
     expect(new URL(page.url()).search).toBe('');
