@@ -23,6 +23,8 @@
 
   const blankFace = new FontFace('J7 Blank', `url(data:font/ttf;base64,${blankFont})`);
   document.fonts.add(await blankFace.load());
+  // WebKit lays text out with a newly added face only from the next frames on.
+  for (let frame = 0; frame < 2; frame++) await new Promise((resolve) => requestAnimationFrame(resolve));
   const style = getComputedStyle(element);
   const probe = async (family) => {
     const span = document.createElement('span');
