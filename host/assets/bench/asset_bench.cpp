@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asset_table.h"
@@ -35,6 +36,18 @@ int main() {
               table.entries.size(), table.displacements.size(), table.scriptHashes.size());
   std::printf("asset table size: %zu bytes compressed, %zu bytes raw (%.1f %%)\n", packed, raw,
               raw ? 100.0 * packed / raw : 0.0);
+
+  // What the UI's own font (the glyph subsets under fonts/) adds to the table.
+  std::size_t fontEntries = 0, fontPacked = 0;
+  for (const auto& e : table.entries) {
+    const std::string_view key = e.key;
+    if (key.starts_with("/fonts/")) {
+      ++fontEntries;
+      fontPacked += e.data.size();
+    }
+  }
+  std::printf("of it the UI's font: %zu entries, %zu bytes (%.1f %% of the compressed table)\n",
+              fontEntries, fontPacked, packed ? 100.0 * fontPacked / packed : 0.0);
 
   constexpr int kRounds = 15;
   std::vector<double> everyEntry, fallbacks;

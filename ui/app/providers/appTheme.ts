@@ -40,6 +40,9 @@ const colors = {
   },
 };
 
+// Body and headings take the document's font stack, whose first family is the font the UI ships.
+const fonts = { body: 'var(--ui-font-family)', heading: 'var(--ui-font-family)' };
+
 const semanticTokens = {
   colors: {
     text: { default: 'gray.50', _dark: 'gray.50' },
@@ -126,4 +129,4 @@ const components = {
   },
 };
 
-export const appTheme = extendTheme({ config, colors, semanticTokens, styles, components });
+export const appTheme = extendTheme({ config, colors, fonts, semanticTokens, styles, components });
