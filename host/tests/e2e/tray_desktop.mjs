@@ -161,7 +161,8 @@ echo "$code" > "${codeFile}"
 export async function hostWindows(programName) {
   // The program's only visible window of its class at start is window "main".
   const main = await x11.waitForWindow({ className: `^${programName}$`, onlyVisible: true }, { timeout: 60000 });
-  const tray = await x11.waitForWindow({ className: `^${programName}-tray$` }, { timeout: 60000 });
+  // Mapped once the tray host embedded it: only then does a close hide rather than quit.
+  const tray = await x11.waitForWindow({ className: `^${programName}-tray$`, onlyVisible: true }, { timeout: 60000 });
   return { main, tray };
 }
 
