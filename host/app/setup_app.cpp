@@ -38,8 +38,8 @@ shell::Result<void> setupAppWith(shell::AppHandle& app, const SetupParts& parts)
   app.state().manage(TrayHandle{std::move(icon).value(), &parts.tray});
 
   if (auto window = app.getWindow("main")) {
-    window->onEvent([w = *window](shell::WindowEvent& event) mutable {
-      on_main_window_event(w, event);
+    window->onEvent([app, w = *window](shell::WindowEvent& event) mutable {
+      on_main_window_event(app, w, event);
     });
   }
   return {};

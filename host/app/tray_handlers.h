@@ -12,8 +12,9 @@
 
 namespace app {
 
-// Window "main" is closed by hiding it: the program lives on in the tray.
-void on_main_window_event(shell::Window& window, shell::WindowEvent& event);
+// Window "main" is closed by hiding it: the program lives on in the tray. Where no tray shows
+// the icon, nothing could bring the window back or quit: closing it then ends the program (0).
+void on_main_window_event(shell::AppHandle& app, shell::Window& window, shell::WindowEvent& event);
 // A left click (press or release) brings window "main" back.
 void on_tray_icon_event(shell::AppHandle& app, const shell::TrayIconEvent& event);
 // The "quit" entry ends the program with exit code 0.

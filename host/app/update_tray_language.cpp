@@ -1,5 +1,7 @@
 #include "update_tray_language.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "tray_handle.h"
@@ -8,7 +10,23 @@
 
 namespace app {
 
-void update_tray_language(shell::AppHandle& app, const shell::Command& command) {
+namespace {
+
+struct CallOrder {
+  std::atomic<TrayLanguageCall> issued{0};
+  TrayLanguageCall applied = 0;  // main thread only
+};
+
+CallOrder& callOrder(shell::AppHandle& app) {
+  app.state().manage(std::make_shared<CallOrder>());
+  return **app.state().tryGet<std::shared_ptr<CallOrder>>();
+}
+
+}  // namespace
+
+TrayLanguageCall nextTrayLanguageCall(shell::AppHandle& app) { return ++callOrder(app).issued; }
+
+void update_tray_language(shell::AppHandle& app, const shell::Command& command, TrayLanguageCall call) {
   const auto lang = command.args.find("lang");
   if (lang == command.args.end()) {
     command.reply.reject(shell::invalidArgsError(
@@ -31,8 +49,16 @@ void update_tray_language(shell::AppHandle& app, const shell::Command& command) 
 
   // Menus are native objects: make and set them on the main thread. Nothing here waits for
   // the main thread, so a worker is never stuck when the program ends meanwhile.
+  CallOrder* order = &callOrder(app);
   app.runOnMainThread([tray = *handle, text = std::string(quitLabelFor(lang->get<std::string>())),
-                       reply = command.reply] {
+                       reply = command.reply, call, order] {
+    if (call != kUnorderedCall) {
+      if (call < order->applied) {
+        reply.resolve(nullptr);  // a later call already set its menu
+        return;
+      }
+      order->applied = call;
+    }
     auto menu = makeQuitMenu(*tray.platform, text);
     if (!menu) {
       reply.rejectWith(nullptr);

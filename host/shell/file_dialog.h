@@ -27,3 +27,23 @@ struct FileDialogRequest {
 using FileDialogDone = std::function<void(std::optional<std::vector<std::filesystem::path>>)>;
 
 }  // namespace shell
+
+namespace shell {
+
+// Where a save dialog opens. defaultPath may name a folder, a file in an existing folder, or a
+// bare file name; whatever names no existing absolute folder opens in the user's documents
+// folder (home when there is none) with the suggested name.
+struct SaveDialogStart {
+  std::filesystem::path folder;
+  std::string name;  // empty: no suggestion
+};
+SaveDialogStart saveDialogStart(const std::optional<std::filesystem::path>& defaultPath,
+                                const std::filesystem::path& documentsFolder,
+                                const std::filesystem::path& homeFolder);
+
+// A name typed without the extension of the chosen filter gets its first one ("mine" with the
+// JSON filter becomes "mine.json"). Names that end in one of the filter's extensions (any
+// letter case), and filters that take every file, leave the path as it is.
+std::filesystem::path withFilterExtension(const std::filesystem::path& picked, const FileFilter& filter);
+
+}  // namespace shell

@@ -49,6 +49,8 @@ class TrayIcon {
   virtual Result<void> setMenu(Menu menu) = 0;
   virtual const Menu& menu() const = 0;
   virtual Result<void> setTooltip(std::string tooltip) = 0;
+  // True while a tray host shows the icon; where no desktop tray runs, nobody can click it.
+  virtual bool isShown() const = 0;
 };
 
 // Creates the native objects of the tray. A platform may refuse any step; callers report that.

@@ -6,9 +6,20 @@ namespace shell::gtk {
 
 namespace {
 
+constexpr const char* kFilterIndexKey = "j7-filter-index";
+
+// What the answer needs once the user responded.
+struct DialogState {
+  FileDialogDone done;
+  std::vector<FileFilter> filters;
+  bool save = false;
+};
+
 void addFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
-  for (const auto& f : filters) {
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    const FileFilter& f = filters[i];
     GtkFileFilter* filter = gtk_file_filter_new();
+    g_object_set_data(G_OBJECT(filter), kFilterIndexKey, GSIZE_TO_POINTER(i + 1));
     gtk_file_filter_set_name(filter, f.name.c_str());
     for (const auto& extension : f.extensions) {
       std::string pattern = extension == "*" ? "*" : "*." + extension;
@@ -18,7 +29,18 @@ void addFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters)
   }
 }
 
+std::filesystem::path documentsFolder() {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  return documents ? documents : "";
+}
+
 void applyDefaultPath(GtkFileChooser* chooser, const FileDialogRequest& request) {
+  if (request.kind == FileDialogRequest::Kind::Save) {
+    auto start = saveDialogStart(request.defaultPath, documentsFolder(), g_get_home_dir());
+    gtk_file_chooser_set_current_folder(chooser, start.folder.c_str());
+    if (!start.name.empty()) gtk_file_chooser_set_current_name(chooser, start.name.c_str());
+    return;
+  }
   if (!request.defaultPath) return;
   const std::filesystem::path& path = *request.defaultPath;
   std::error_code ec;
@@ -29,9 +51,37 @@ void applyDefaultPath(GtkFileChooser* chooser, const FileDialogRequest& request)
   if (path.has_parent_path() && std::filesystem::is_directory(path.parent_path(), ec)) {
     gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
   }
-  if (request.kind == FileDialogRequest::Kind::Save && path.has_filename()) {
-    gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+}
+
+const FileFilter* chosenFilter(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+  GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser);
+  if (!filter) return filters.empty() ? nullptr : &filters.front();
+  std::size_t index = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(filter), kFilterIndexKey));
+  return index >= 1 && index <= filters.size() ? &filters[index - 1] : nullptr;
+}
+
+// A save name typed without the filter's extension gets it. The dialog then answers again with
+// the new name, so that its overwrite question covers the file that is really written.
+bool addedFilterExtension(GtkDialog* dialog, const DialogState& state) {
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  const FileFilter* filter = chosenFilter(chooser, state.filters);
+  char* name = gtk_file_chooser_get_filename(chooser);
+  if (!filter || !name) {
+    g_free(name);
+    return false;
   }
+  std::filesystem::path picked(name);
+  g_free(name);
+  std::filesystem::path fixed = withFilterExtension(picked, *filter);
+  if (fixed == picked) return false;
+  gtk_file_chooser_set_current_name(chooser, fixed.filename().c_str());
+  GtkWidget* accept = gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_ACCEPT);
+  if (!accept) return false;
+  g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer button) -> gboolean {
+    if (gtk_widget_get_realized(GTK_WIDGET(button))) gtk_button_clicked(GTK_BUTTON(button));
+    return G_SOURCE_REMOVE;
+  }, g_object_ref(accept), g_object_unref);
+  return true;
 }
 
 }  // namespace
@@ -56,9 +106,11 @@ void runFileDialog(GtkWindow* parent, FileDialogRequest request, FileDialogDone 
   addFilters(chooser, request.filters);
   applyDefaultPath(chooser, request);
 
-  auto* callback = new FileDialogDone(std::move(done));
+  auto* state = new DialogState{std::move(done), request.filters, save};
   g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-    auto* finish = static_cast<FileDialogDone*>(data);
+    auto* dialogState = static_cast<DialogState*>(data);
+    if (response == GTK_RESPONSE_ACCEPT && dialogState->save && addedFilterExtension(d, *dialogState)) return;
+    FileDialogDone* finish = &dialogState->done;
     std::optional<std::vector<std::filesystem::path>> picked;
     if (response == GTK_RESPONSE_ACCEPT) {
       picked.emplace();
@@ -72,11 +124,11 @@ void runFileDialog(GtkWindow* parent, FileDialogRequest request, FileDialogDone 
     gtk_widget_destroy(GTK_WIDGET(d));
     if (*finish) (*finish)(std::move(picked));
     *finish = nullptr;  // answered once, whatever happens to the dialog later
-  }), callback, [](gpointer data, GClosure*) {
+  }), state, [](gpointer data, GClosure*) {
     // Destroyed without an answer (its parent went away): that counts as a cancel.
-    auto* finish = static_cast<FileDialogDone*>(data);
-    if (*finish) (*finish)(std::nullopt);
-    delete finish;
+    auto* dialogState = static_cast<DialogState*>(data);
+    if (dialogState->done) dialogState->done(std::nullopt);
+    delete dialogState;
   }, GConnectFlags(0));
   gtk_widget_show(dialog);
 }

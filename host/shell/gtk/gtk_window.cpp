@@ -7,6 +7,7 @@
 #endif
 
 #include "gtk_runtime.h"
+#include "load_report.h"
 #include "webview.h"
 
 namespace shell::gtk {
@@ -65,6 +66,7 @@ void GtkWindowBackend::create(const AppContext& context) {
   }
 
   view_ = createWebView(runtime_, config_, context, this);
+  reportFirstLoadWhenAsked(view_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);

@@ -168,6 +168,9 @@ class StatusNotifierTray final : public TrayIcon {
 
   const Menu& menu() const override { return currentMenu(); }
 
+  // Registered with a watcher that is still there (a restarted one gets the item again).
+  bool isShown() const override { return !registeredWith_.empty(); }
+
   Result<void> setTooltip(std::string tooltip) override {
     options_.tooltip = std::move(tooltip);
     emitItemSignal("NewTitle");

@@ -64,6 +64,9 @@ class StatusIconTray final : public TrayIcon {
     return {};
   }
 
+  // Embedded = an XEmbed tray manager took the icon (it embeds it again if one starts later).
+  bool isShown() const override { return icon_ && gtk_status_icon_is_embedded(icon_); }
+
  private:
   static constexpr int kBlankIconSize = 22;
 

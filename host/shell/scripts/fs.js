@@ -5,8 +5,12 @@
   if (!api) return;
   api.fs = Object.freeze({
     readFile: function (path) {
-      return api.core.invoke('plugin:fs|read_file', { path: String(path) }).then(function (bytes) {
-        return new Uint8Array(bytes);
+      // The host answers with base64 text (cheaper to carry than a list of numbers).
+      return api.core.invoke('plugin:fs|read_file', { path: String(path) }).then(function (text) {
+        var binary = atob(text);
+        var bytes = new Uint8Array(binary.length);
+        for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+        return bytes;
       });
     },
     writeTextFile: function (path, data) {

@@ -73,15 +73,16 @@ void runDialog(AppHandle& app, Command& command, FileDialogRequest::Kind kind) {
   AppHandle handle = app;
   Reply reply = command.reply;
   runtime->showFileDialog(std::move(request).value(),
-                          [handle, reply, listAnswer](std::optional<std::vector<std::filesystem::path>> picked) mutable {
+                          [handle, reply, listAnswer, kind](std::optional<std::vector<std::filesystem::path>> picked) mutable {
     if (!picked || picked->empty()) {
       reply.resolve(nullptr);
       return;
     }
     FileScope& scope = fileScope(handle);
+    const FileAccess access = kind == FileDialogRequest::Kind::Save ? FileAccess::Write : FileAccess::Read;
     json paths = json::array();
     for (const auto& p : *picked) {
-      scope.allow(p);
+      scope.allow(p, access);
       paths.push_back(p.string());
     }
     reply.resolve(listAnswer ? paths : paths[0]);

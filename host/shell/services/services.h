@@ -6,7 +6,8 @@
 //   hostApi.dialog.open({title, defaultPath, filters: [{name, extensions}], multiple, directory})
 //       -> a path, a list of paths (multiple) or null when cancelled
 //   hostApi.dialog.save({title, defaultPath, filters}) -> a path or null when cancelled
-//   hostApi.fs.readFile(path) -> Uint8Array;  hostApi.fs.writeTextFile(path, text) -> null
+//   hostApi.fs.readFile(path) -> Uint8Array (files up to 4 MiB; "plugin:fs|read_file" itself
+//       answers base64 text);  hostApi.fs.writeTextFile(path, text) -> null
 //   hostApi.opener.openUrl(url) -> null
 //   hostApi.shell.open(url) -> null
 
@@ -31,10 +32,12 @@ using SecondInstanceCallback =
     std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
 Result<Service> singleInstanceService(std::string name, SecondInstanceCallback onSecondInstance);
 
-// Dialogs ("dialog"): open and save. Every path the user picks becomes part of the file scope.
+// Dialogs ("dialog"): open and save. Every path the user picks becomes part of the file scope:
+// readable after an Open pick, writable (and readable) after a Save pick.
 Service dialogService();
 
-// Files ("fs"): read_file and write_text_file, only for paths in the file scope.
+// Files ("fs"): read_file and write_text_file, only for paths in the file scope. A write
+// replaces the file through a temporary file beside it, so a failed write keeps the old one.
 Service fileService();
 
 // Shell open ("shell"): opens http, https and mailto URLs with the desktop's default program.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace shell {
 
@@ -17,6 +18,9 @@ namespace {
 
 constexpr std::size_t kMaxMessage = 1 << 20;
 constexpr int kIoTimeoutMs = 3000;
+constexpr std::chrono::milliseconds kRetryInterval{50};
+// Many starts at once (a double click repeated, a session restoring itself) queue here.
+constexpr int kListenBacklog = 64;
 
 std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -109,7 +113,8 @@ Result<std::filesystem::path> instanceRuntimeDir(std::string_view identifier) {
 Result<std::unique_ptr<InstanceLock>> InstanceLock::start(const std::filesystem::path& dir,
                                                           std::string_view name,
                                                           const HandOver& ours,
-                                                          std::function<void(HandOver)> onHandOver) {
+                                                          std::function<void(HandOver)> onHandOver,
+                                                          std::chrono::milliseconds patience) {
   std::unique_ptr<InstanceLock> lock(new InstanceLock);
   lock->lockPath_ = dir / (std::string(name) + ".lock");
   lock->socketPath_ = dir / (std::string(name) + ".sock");
@@ -119,12 +124,19 @@ Result<std::unique_ptr<InstanceLock>> InstanceLock::start(const std::filesystem:
   lock->lockFd_ = open(lock->lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock->lockFd_ < 0) return makeError(systemError(lock->lockPath_.c_str()));
 
-  if (flock(lock->lockFd_, LOCK_EX | LOCK_NB) != 0) {
+  // Held by another start: hand over, or wait for it to answer (or to end and free the lock).
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (flock(lock->lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return makeError(systemError("flock"));
-    close(lock->lockFd_);
-    lock->lockFd_ = -1;
-    lock->outcome_ = sendHandOver(lock->socketPath_, ours) ? Outcome::HandedOver : Outcome::Ordinary;
-    return lock;
+    const bool answered = sendHandOver(lock->socketPath_, ours);
+    if (answered || std::chrono::steady_clock::now() >= deadline) {
+      close(lock->lockFd_);
+      lock->lockFd_ = -1;
+      lock->outcome_ = answered ? Outcome::HandedOver : Outcome::Ordinary;
+      return lock;
+    }
+    std::this_thread::sleep_for(kRetryInterval);
   }
 
   // We hold the lock: a socket left by a crashed instance is stale.
@@ -136,7 +148,7 @@ Result<std::unique_ptr<InstanceLock>> InstanceLock::start(const std::filesystem:
   int bound = bind(lock->listenFd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
   umask(oldMask);
   if (bound != 0) return makeError(systemError(lock->socketPath_.c_str()));
-  if (listen(lock->listenFd_, 8) != 0) return makeError(systemError("listen"));
+  if (listen(lock->listenFd_, kListenBacklog) != 0) return makeError(systemError("listen"));
   if (pipe2(lock->wakeFds_, O_CLOEXEC) != 0) return makeError(systemError("pipe"));
 
   lock->outcome_ = Outcome::Primary;

@@ -3,6 +3,7 @@
 // a Unix socket next to it, both in a folder only this user can enter. A second start sends its
 // working directory and arguments over the socket and gets one byte back.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,13 +35,18 @@ class InstanceLock {
   enum class Outcome {
     Primary,     // we hold the lock and serve the socket
     HandedOver,  // a running instance took the hand-over: this start should end with 0
-    Ordinary,    // the lock is held but nobody answered: start without serving
+    Ordinary,    // the lock stayed held and nobody answered: start without serving
   };
 
+  // How long a start keeps trying while the lock is held but nobody answers: the running
+  // instance may still be binding its socket, or be busy, or be ending (then we take the lock).
+  static constexpr std::chrono::milliseconds kHandOverPatience{2000};
+
   // onHandOver runs on the lock's own listener thread, once per received hand-over.
-  static Result<std::unique_ptr<InstanceLock>> start(const std::filesystem::path& dir,
-                                                     std::string_view name, const HandOver& ours,
-                                                     std::function<void(HandOver)> onHandOver);
+  static Result<std::unique_ptr<InstanceLock>> start(
+      const std::filesystem::path& dir, std::string_view name, const HandOver& ours,
+      std::function<void(HandOver)> onHandOver,
+      std::chrono::milliseconds patience = kHandOverPatience);
   ~InstanceLock();  // stops serving, removes the socket and releases the lock
 
   Outcome outcome() const { return outcome_; }

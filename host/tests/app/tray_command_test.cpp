@@ -164,6 +164,48 @@ TEST_F(CommandFixture, DispatchRunsTheExactNameOnAWorker) {
   EXPECT_TRUE(recorded.get()[0].ok);
 }
 
+TEST_F(CommandFixture, ACallOvertakenByALaterOneLeavesTheLaterLanguage) {
+  testing::internal::CaptureStderr();
+  makeTray();
+  testing::internal::GetCapturedStderr();
+  // The page asks for Chinese, then English; the workers finish them the other way round.
+  auto first = app::nextTrayLanguageCall(app.handle);
+  auto second = app::nextTrayLanguageCall(app.handle);
+  RecordedReply firstReply, secondReply;
+  auto english = makeCommand("update_tray_language", {{"lang", "en_US"}}, secondReply.reply());
+  auto chinese = makeCommand("update_tray_language", {{"lang", "zh_CN"}}, firstReply.reply());
+  app::update_tray_language(app.handle, english, second);
+  app::update_tray_language(app.handle, chinese, first);
+  app.runtime->runMainThreadQueue();
+  EXPECT_EQ(menuTexts(), std::vector<std::string>{"quit:Quit"});
+  // Both calls are answered null all the same.
+  for (auto* reply : {&firstReply, &secondReply}) {
+    ASSERT_EQ(reply->get().size(), 1u);
+    EXPECT_TRUE(reply->get()[0].ok);
+    EXPECT_TRUE(reply->get()[0].value.is_null());
+  }
+}
+
+TEST_F(CommandFixture, FiftyAlternatingCallsThroughTheWorkersEndInTheLastLanguage) {
+  testing::internal::CaptureStderr();
+  makeTray();
+  testing::internal::GetCapturedStderr();
+  app.shared->tasks = std::make_shared<shell::TaskPool>(4);
+  std::vector<RecordedReply> replies(50);
+  for (int i = 0; i < 50; ++i) {
+    auto command = makeCommand("update_tray_language", {{"lang", i % 2 ? "en_US" : "ja"}}, replies[i].reply());
+    ASSERT_TRUE(app::dispatch_command(app.handle, command));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (app.runtime->queuedFrom().size() < 50 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(app.runtime->queuedFrom().size(), 50u);
+  app.runtime->runMainThreadQueue();
+  EXPECT_EQ(menuTexts(), std::vector<std::string>{"quit:Quit"});
+  for (auto& reply : replies) EXPECT_EQ(reply.get().size(), 1u);
+}
+
 TEST_F(CommandFixture, NearMissNamesAreNotHandled) {
   for (const char* name : {"Update_tray_language", "update_tray_language ", " update_tray_language",
                            "UPDATE_TRAY_LANGUAGE", "update_tray_languag", "update-tray-language",

@@ -99,8 +99,10 @@ class FakeTrayIcon final : public shell::TrayIcon {
   explicit FakeTrayIcon(shell::TrayIconOptions options) : options(std::move(options)) {}
   shell::TrayIconOptions options;  // as created; options.menu follows setMenu
   bool failSetMenu = false;
+  bool shown = true;  // a tray host shows it
   int setMenuCalls = 0;
 
+  bool isShown() const override { return shown; }
   const std::string& id() const override { return options.id; }
   shell::Result<void> setMenu(shell::Menu menu) override {
     ++setMenuCalls;

@@ -135,6 +135,23 @@ TEST_F(SetupFixture, ClosingTheWindowHidesIt) {
   EXPECT_TRUE(window().deliver(shell::WindowEventKind::CloseRequested));
 }
 
+TEST_F(SetupFixture, ClosingEndsTheProgramOnlyWhileNoTrayShowsTheIcon) {
+  ASSERT_TRUE(setup().ok());
+  EXPECT_TRUE(window().deliver(shell::WindowEventKind::CloseRequested));
+  EXPECT_TRUE(app.runtime->exitCodes.empty());
+
+  // The tray host went away (or never came): nobody could reach a hidden window.
+  tray.icon->shown = false;
+  EXPECT_TRUE(window().deliver(shell::WindowEventKind::CloseRequested));
+  EXPECT_EQ(app.runtime->exitCodes, std::vector<int>{0});
+
+  // It is back: closing hides again.
+  tray.icon->shown = true;
+  app.runtime->exitCodes.clear();
+  EXPECT_TRUE(window().deliver(shell::WindowEventKind::CloseRequested));
+  EXPECT_TRUE(app.runtime->exitCodes.empty());
+}
+
 TEST_F(SetupFixture, OtherWindowEventsAreLeftAlone) {
   ASSERT_TRUE(setup().ok());
   for (auto kind : {shell::WindowEventKind::Focused, shell::WindowEventKind::Unfocused,

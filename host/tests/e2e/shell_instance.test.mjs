@@ -2,7 +2,8 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { hostBinary, isolatedHome, startHost, startSession, waitFor, waitForExit, x11 } from './lib/index.mjs';
+import { hostBinary, isolatedHome, startHost, startSession, stopHost, waitFor, waitForExit, x11 } from './lib/index.mjs';
+import { privateBus, removeHome } from './tray_desktop.mjs';
 
 async function mainWindowOf(pid) {
   return waitFor(async () => {
@@ -32,6 +33,42 @@ describe('single instance', () => {
     // The second start opened no window of its own.
     assert.deepEqual(await x11.findWindows({ pid: second.pid }), []);
     assert.equal(first.hostPid(), firstPid);
+  });
+});
+
+describe('many starts at once', () => {
+  test('20 simultaneous starts give one window and one tray icon; the others exit with 0', async (t) => {
+    const home = isolatedHome('j7-instances-');
+    const bus = await privateBus();  // no StatusNotifierWatcher: the tray is trayer's XEmbed icon
+    const env = { ...home.env, ...bus.env, NO_AT_BRIDGE: '1' };
+    const hosts = Array.from({ length: 20 }, () => startHost({ binary: hostBinary(), env }));
+    t.after(async () => {
+      await Promise.all(hosts.map((h) => stopHost(h)));
+      await bus.stop();
+      removeHome(home);
+    });
+
+    // Everyone but one hands over and ends.
+    const ended = await waitFor(() => {
+      const done = hosts.filter((h) => h.child.exitCode !== null || h.child.signalCode !== null);
+      return done.length >= 19 && done;
+    }, { timeout: 60000, what: '19 of the starts to end' });
+    assert.equal(ended.length, 19);
+    for (const h of ended) assert.equal(h.child.exitCode, 0, h.stderr());
+    const running = hosts.filter((h) => !ended.includes(h));
+    assert.equal(running.length, 1);
+
+    const mainWindow = await mainWindowOf(running[0].pid);
+    const trayIcon = await x11.waitForWindow({ className: '^korveline-j7-tray$', onlyVisible: true }, { timeout: 60000 });
+    // Let late windows (if any start slipped through) appear before counting.
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    const windows = [];
+    for (const id of await x11.findWindows({ name: '^KORVELINE J7$', onlyVisible: true })) {
+      if ((await x11.windowGeometry(id)).width >= 1000) windows.push(id);
+    }
+    assert.deepEqual(windows, [mainWindow]);
+    assert.deepEqual(await x11.findWindows({ className: '^korveline-j7-tray$' }), [trayIcon]);
+    assert.equal(running[0].child.exitCode, null);
   });
 });
 

@@ -122,6 +122,24 @@ describe('tray icon as a StatusNotifierItem', () => {
     assert.equal(code.code, 0);
   });
 
+  test('50 quick alternating language calls leave the entry in the last language', async (t) => {
+    const { bus, watcher } = await desktopBus(t);
+    const home = isolatedHome('j7-tray-dbus-');
+    const session = await startSession({ env: programEnv(home, bus) });
+    t.after(async () => { await session.close(); removeHome(home); });
+    const item = await watcher.registered();
+    await waitFor(async () => (await menuRevision(bus, item)) > 2, { what: "the page's own update_tray_language" });
+    // Sent without waiting for each other, as a page's components do.
+    const burst = (first, second) => session.evaluate(`Promise.all(Array.from({ length: 50 }, (_, i) =>
+      hostApi.core.invoke('update_tray_language', { lang: i % 2 ? '${second}' : '${first}' })))`);
+    for (const [first, last, label] of [['zh_CN', 'en_US', 'Quit'], ['en_US', 'zh_CN', '退出'], ['ja', 'de', 'Beenden']]) {
+      const answers = await burst(first, last);
+      assert.equal(answers.ok, true, answers.error);
+      assert.equal(answers.value.length, 50);
+      assert.deepEqual((await menuEntries(bus, item)).map((e) => e.label), [label], `${first} then ${last}`);
+    }
+  });
+
   test('an undecodable picture: one warning line, the item registers without a picture', async (t) => {
     const { bus, watcher } = await desktopBus(t);
     const { host } = await startProgram(t, bus, { program: 'korveline-j7-faults', env: { J7_FAULT: 'tray-icon' } });

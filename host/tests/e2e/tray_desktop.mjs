@@ -161,7 +161,8 @@ echo "$code" > "${codeFile}"
 export async function hostWindows(programName) {
   // The program's only visible window of its class at start is window "main".
   const main = await x11.waitForWindow({ className: `^${programName}$`, onlyVisible: true }, { timeout: 60000 });
-  const tray = await x11.waitForWindow({ className: `^${programName}-tray$` }, { timeout: 60000 });
+  // Mapped once the tray host embedded it: only then does a close hide rather than quit.
+  const tray = await x11.waitForWindow({ className: `^${programName}-tray$`, onlyVisible: true }, { timeout: 60000 });
   return { main, tray };
 }
 
@@ -232,4 +233,39 @@ export async function closeThroughWindowManager(id) {
 export async function closeWithAltF4(id) {
   await x11.activateWindow(id);
   await run('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+}
+
+/**
+ * A second private X desktop with a window manager and no tray host at all (no trayer):
+ * { display, env, xdotool(...args), stop() }. xdotool runs against that display.
+ */
+export async function desktopWithoutTray() {
+  let number;
+  for (let n = 141; n < 200; n++) {
+    if (!existsSync(`/tmp/.X11-unix/X${n}`) && !existsSync(`/tmp/.X${n}-lock`)) { number = n; break; }
+  }
+  if (number === undefined) throw new Error('no free X display number');
+  const display = `:${number}`;
+  const server = spawn('Xvfb', [display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+  await waitFor(() => existsSync(`/tmp/.X11-unix/X${number}`), { what: `Xvfb on ${display}` });
+  const env = { DISPLAY: display };
+  const manager = spawn('openbox', [], { env: { ...process.env, ...env }, stdio: 'ignore' });
+  const xdotool = async (...args) => {
+    try {
+      const { stdout } = await run('xdotool', args.map(String), { env: { ...process.env, ...env } });
+      return stdout.trim();
+    } catch (error) {
+      if (error.code === 1 && args[0] === 'search') return '';
+      throw error;
+    }
+  };
+  // The window manager is up once it owns the screen's WM selection (openbox sets its name).
+  await waitFor(async () => (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: { ...process.env, ...env } })).stdout.includes('window id'),
+    { what: 'openbox' });
+  return {
+    display,
+    env,
+    xdotool,
+    stop: async () => { await stopChild(manager); await stopChild(server); },
+  };
 }

@@ -8,11 +8,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
+#include "fake_runtime.h"
+#include "shell/services/services.h"
 #include "shell/services/single_instance_lock.h"
 
 namespace {
@@ -54,12 +59,13 @@ class InstanceLockTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // Starts a lock that records each received hand-over.
-  std::unique_ptr<InstanceLock> start(const HandOver& ours) {
+  std::unique_ptr<InstanceLock> start(const HandOver& ours,
+                                      std::chrono::milliseconds patience = InstanceLock::kHandOverPatience) {
     auto lock = InstanceLock::start(dir, name, ours, [this](HandOver h) {
       std::lock_guard guard(mutex);
       received.push_back(std::move(h));
       changed.notify_all();
-    });
+    }, patience);
     EXPECT_TRUE(lock.ok()) << (lock.ok() ? "" : lock.error().message);
     return lock.ok() ? std::move(lock).value() : nullptr;
   }
@@ -94,14 +100,116 @@ TEST_F(InstanceLockTest, SecondStartHandsOverToTheFirst) {
   EXPECT_EQ(received[1].cwd, "/again");
 }
 
-TEST_F(InstanceLockTest, HeldLockWithNobodyAnsweringIsAnOrdinaryStart) {
-  int fd = open((dir / (name + ".lock")).c_str(), O_RDWR | O_CREAT, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  auto second = start({"/w", {"prog"}});
+int holdLock(const fs::path& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  return fd;
+}
+
+// Answers one hand-over on the socket path, as a running instance that bound its socket late.
+void answerOnce(const fs::path& socketPath) {
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.native().size());
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(s, 4), 0);
+  int c = accept(s, nullptr, nullptr);
+  char buffer[256];
+  while (read(c, buffer, sizeof buffer) > 0) {
+  }
+  ASSERT_EQ(write(c, "1", 1), 1);
+  close(c);
+  close(s);
+}
+
+TEST_F(InstanceLockTest, HeldLockWithNobodyAnsweringIsAnOrdinaryStartAfterWaiting) {
+  int fd = holdLock(dir / (name + ".lock"));
+  auto began = std::chrono::steady_clock::now();
+  auto second = start({"/w", {"prog"}}, std::chrono::milliseconds(300));
   ASSERT_TRUE(second);
   EXPECT_EQ(second->outcome(), InstanceLock::Outcome::Ordinary);
+  EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(300));
   close(fd);
+}
+
+TEST_F(InstanceLockTest, AFirstInstanceStillBindingItsSocketGetsTheHandOver) {
+  // Lock taken, socket not there yet: the second start used to go on as a full instance.
+  int fd = holdLock(dir / (name + ".lock"));
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    answerOnce(dir / (name + ".sock"));
+  });
+  auto second = start({"/w", {"prog"}});
+  late.join();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->outcome(), InstanceLock::Outcome::HandedOver);
+  close(fd);
+}
+
+TEST_F(InstanceLockTest, AHolderThatEndsDuringTheWaitLeavesTheLockToTheNextStart) {
+  int fd = holdLock(dir / (name + ".lock"));
+  std::thread ending([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    close(fd);
+  });
+  auto next = start({"/w", {"prog"}});
+  ending.join();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->outcome(), InstanceLock::Outcome::Primary);
+}
+
+TEST_F(InstanceLockTest, TwentyStartsAtOnceGiveOnePrimary) {
+  std::vector<std::unique_ptr<InstanceLock>> locks(20);
+  std::vector<std::thread> starts;
+  std::atomic<bool> go{false};
+  for (auto& lock : locks) {
+    starts.emplace_back([&] {
+      while (!go) std::this_thread::yield();
+      auto started = InstanceLock::start(dir, name, {"/w", {"prog"}}, [](HandOver) {});
+      if (started) lock = std::move(started).value();
+    });
+  }
+  go = true;
+  for (auto& t : starts) t.join();
+  int primary = 0, handedOver = 0;
+  for (const auto& lock : locks) {
+    ASSERT_TRUE(lock);
+    primary += lock->outcome() == InstanceLock::Outcome::Primary;
+    handedOver += lock->outcome() == InstanceLock::Outcome::HandedOver;
+  }
+  EXPECT_EQ(primary, 1);
+  EXPECT_EQ(handedOver, 19);
+}
+
+TEST(SingleInstanceServiceTest, AnOrdinaryStartKeepsItsDataApartFromTheRunningInstance) {
+  char pattern[] = "/tmp/j7-apart-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  fs::path runtimeDir = pattern;
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  std::string savedValue = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+
+  auto app = shell_test::makeApp(std::make_shared<shell_test::FakeRuntime>());
+  app.shared().dataDir = runtimeDir / "shared-data";
+  // The running instance holds the lock and never answers.
+  int fd = holdLock(runtimeDir / (app.context().identifier + ".lock"));
+  auto service = shell::singleInstanceService("single-instance", nullptr);
+  ASSERT_TRUE(service.ok());
+  ASSERT_TRUE(service.value().setup(app).ok());
+  fs::path apart = app.dataDir();
+  EXPECT_NE(apart, runtimeDir / "shared-data");
+  EXPECT_TRUE(fs::is_directory(apart));
+  struct stat st {};
+  ASSERT_EQ(stat(apart.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  service.value().exit(app);
+  EXPECT_FALSE(fs::exists(apart));
+
+  close(fd);
+  if (saved) setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+  fs::remove_all(runtimeDir);
 }
 
 TEST_F(InstanceLockTest, SocketWithoutALockHolderIsStaleAndReplaced) {

@@ -141,6 +141,8 @@ void report(GObject* view, GAsyncResult* result, gpointer) {
 
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
+  // The same instant the program reports with J7_REPORT_FIRST_LOAD.
+  std::printf("start_to_finished_ms=%.0f\n", double(g_get_real_time()) / 1000.0 - startMs);
   askLoadEnd(view);
 }
 

@@ -61,6 +61,22 @@ try {
      })()`);
   if (!trips.ok) throw new Error(trips.error);
 
+  // Where the time goes: the same page-to-host-and-back crossings without any HID work.
+  //  - a command the host refuses at once on its main thread: one message and its reply;
+  //  - a page script run from the host (how input reports reach the page) is the other half.
+  const floor = await session.evaluate(
+    `(async () => {
+       const n = ${ROUND_TRIPS};
+       const t0 = performance.now();
+       for (let i = 0; i < n; i++) await hostApi.core.invoke('plugin:window|close', {}).catch(() => {});
+       const refused = (performance.now() - t0) / n;
+       const t1 = performance.now();
+       for (let i = 0; i < n; i++) await window.webkit.messageHandlers.j7hid.postMessage({ op: 'no-such-op' }).catch(() => {});
+       const extension = (performance.now() - t1) / n;
+       return { refused, extension };
+     })()`);
+  if (!floor.ok) throw new Error(floor.error);
+
   const stream = await session.evaluate(
     `(async () => {
        const d = window.__dev;
@@ -87,6 +103,8 @@ try {
   const ms = (v) => `${v.toFixed(3)} ms`;
   console.log(`webhid round trip, 64-byte report and 64-byte answer, page to fake device and back (${ROUND_TRIPS}):`);
   console.log(`  median ${ms(trips.value.median)} (of ${ROUND_TRIPS / GROUP} groups of ${GROUP}; slowest group ${ms(trips.value.worst)}), mean ${ms(trips.value.mean)}`);
+  console.log(`  floor: a command the host refuses at once ${ms(floor.value.refused)} per round trip; ` +
+    `an unknown WebHID request ${ms(floor.value.extension)} (page to host and back, no HID work)`);
   const { count, gaps, seconds } = stream.value;
   const rate = seconds > 0 ? (count - 1) / seconds : 0;
   console.log(`webhid input reports delivered to the page from a ${STREAM_HZ} Hz stream:`);
