@@ -17,10 +17,11 @@ async function shown(page: Page) {
   return { values, selected };
 }
 
+/** Types into the selected level's field and leaves it, which commits it. */
 async function commitField(page: Page, text: string) {
   const field = selectedField(page);
   await field.fill(text);
-  await field.press('Enter');
+  await field.blur();
 }
 
 describe('DPI tab', () => {
@@ -76,11 +77,30 @@ describe('DPI tab', () => {
     await levels(page).nth(4).locator('label').click();
     await expect.poll(() => lastSettingsWrite(page)).toEqual({ ...simStartBlock, dpi_index: 4 });
 
-    // From the keyboard: End moves the thumb to the top of the range and commits it.
-    await panel(page).getByRole('slider').focus();
-    await page.keyboard.press('End');
+    // Dragged past the right end of the track and let go: the top of the range is committed.
+    const track = panel(page).getByTestId('dpi-slider');
+    const box = (await track.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width + 40, box.y + box.height / 2, { steps: 5 });
+    await page.mouse.up();
     await expect.poll(() => lastSettingsWrite(page)).toEqual({ ...simStartBlock, dpi_index: 4, dpi: [800, 1600, 2400, 3200, 12000, 12000] });
     expect((await settingsWrites(page)).length).toBe(2);
+    expect(await selectedField(page).inputValue()).toBe('12000');
+  });
+
+  it('Enter commits the field, and leaving it then writes the same block once more', async () => {
+    const { page } = await openSettingsTab(suite, 'DPI设置');
+    await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 1 });
+    const field = selectedField(page);
+    await field.fill('1700');
+    await field.press('Enter');
+    await expect.poll(() => settingsWrites(page).then((w) => w.length)).toBe(1);
+    await field.blur();
+    await expect.poll(() => settingsWrites(page).then((w) => w.length)).toBe(2);
+    const [first, second] = await settingsWrites(page);
+    expect(second).toEqual(first);
+    expect(await lastSettingsWrite(page)).toEqual({ ...simStartBlock, dpi: [800, 1700, 2400, 3200, 6400, 12000] });
   });
 
   it('restore writes the model\'s levels, count and selection in its colours', async () => {

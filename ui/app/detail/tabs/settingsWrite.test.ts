@@ -34,6 +34,17 @@ describe('writeSettings', () => {
     expect(controller.getState().dpiSyncData).toBe(true);
   });
 
+  it('a report the mouse refused: failed, and the DPI tab is told to take the block again', async () => {
+    const { controller, sim } = await opened();
+    const before = controller.getState().mouseConfigInfo;
+    controller.setDpiSyncData(false);
+    sim.setKnobs({ failWrites: 1 });
+    expect(await writeSettings(controller, { dpi_index: 4 })).toBe('failed');
+    expect(controller.getState().mouseConfigInfo).toEqual(before);
+    expect(controller.getState().dpiSyncData).toBe(true);
+    expect(sim.mouse().state.settings.dpiIndex).toBe(1);
+  });
+
   it('a refused change does not undo a later one shown meanwhile', async () => {
     const { controller } = await opened();
     const apply = controller.applyMouseConfig;

@@ -19,12 +19,13 @@ export async function writeSettings(controller: Writer, change: Partial<ConfigBl
   const taken = controller.applyMouseConfig(change);
   const shown = controller.getState().mouseConfigInfo;
   if (await taken) return 'written';
+  const now = controller.getState().mouseConfigInfo;
   // A later change that was shown meanwhile is left alone; it reports its own outcome.
-  if (controller.getState().mouseConfigInfo === shown) {
+  if (now === shown) {
     controller.setMouseConfigInfo(before);
     controller.profile.updateMouseConfig(index, before);
-    // The DPI tab keeps its own copy of the levels; this makes it take them from the block again.
-    controller.setDpiSyncData(true);
   }
+  // The DPI tab keeps its own copy of the levels; this makes it take them from the block again.
+  if (now === shown || now === before) controller.setDpiSyncData(true);
   return 'failed';
 }
