@@ -119,6 +119,20 @@ describe('performance tab', () => {
     expect(await lineCorrection(page).isChecked()).toBe(true);
   });
 
+  it('in English the switch still shows the block once the English table has arrived', async () => {
+    const { page } = await openSettingsTab(suite, '性能设置');
+    await sim(page, (s) => {
+      s.mouse().state.settings.sensor = 53;
+      s.mouse().onStateChange();
+    });
+    await page.evaluate(() => localStorage.setItem('language', 'en_US'));
+    await page.reload();
+    await page.getByRole('tab', { name: 'Performance' }).click();
+    await expect.poll(() => card(page, 'sensor-card').innerText()).toContain('Line correction');
+    expect(await lineCorrection(page).isChecked()).toBe(true);
+    expect(await radios(page, 'wheel-card')).toEqual(['Normal ●', 'Reversed']);
+  });
+
   it('a write after the mouse changed its DPI level and rate keeps them', async () => {
     const { page } = await openSettingsTab(suite, '性能设置', receiverOnly);
     await expect.poll(() => radios(page, 'polling-card')).toEqual(['125', '250', '500', '1000 ●']);
