@@ -1,0 +1,73 @@
+import { describe, expect, it } from 'vitest';
+import { makeRig, useContextTestSetup } from '@/test/context/rig';
+import { writeSettings } from './settingsWrite';
+
+useContextTestSetup();
+
+async function opened() {
+  const rig = makeRig();
+  await rig.open();
+  // The first opening leaves the profile as stored; give it the mouse's block to compare with.
+  rig.controller.profile.updateMouseConfig(0, rig.controller.getState().mouseConfigInfo!);
+  return rig;
+}
+
+describe('writeSettings', () => {
+  it('a change the mouse takes is shown, stored and written', async () => {
+    const { controller, sim } = await opened();
+    expect(await writeSettings(controller, { sleep_light: 25 })).toBe('written');
+    expect(controller.getState().mouseConfigInfo?.sleep_light).toBe(25);
+    expect(controller.profile.profiles[0].defaultConfig.sleep_light).toBe(25);
+    expect(sim.mouse().state.settings.sleepMinutes).toBe(25);
+  });
+
+  it('a change the mouse refused leaves the screen and the profile with what the mouse holds', async () => {
+    const { controller } = await opened();
+    const before = controller.getState().mouseConfigInfo;
+    const apply = controller.applyMouseConfig;
+    controller.applyMouseConfig = async (change) => (await apply(change), false);
+    controller.setDpiSyncData(false);
+
+    expect(await writeSettings(controller, { sleep_light: 25 })).toBe('failed');
+    expect(controller.getState().mouseConfigInfo).toEqual(before);
+    expect(controller.profile.profiles[0].defaultConfig.sleep_light).toBe(before?.sleep_light);
+    expect(controller.getState().dpiSyncData).toBe(true);
+  });
+
+  it('a report the mouse refused: failed, and the DPI tab is told to take the block again', async () => {
+    const { controller, sim } = await opened();
+    const before = controller.getState().mouseConfigInfo;
+    controller.setDpiSyncData(false);
+    sim.setKnobs({ failWrites: 1 });
+    expect(await writeSettings(controller, { dpi_index: 4 })).toBe('failed');
+    expect(controller.getState().mouseConfigInfo).toEqual(before);
+    expect(controller.getState().dpiSyncData).toBe(true);
+    expect(sim.mouse().state.settings.dpiIndex).toBe(1);
+  });
+
+  it('a refused change does not undo a later one shown meanwhile', async () => {
+    const { controller } = await opened();
+    const apply = controller.applyMouseConfig;
+    let refuse = true;
+    controller.applyMouseConfig = async (change) => {
+      const refused = refuse;
+      refuse = false;
+      const result = apply(change);
+      return refused ? (await result, false) : result;
+    };
+    const first = writeSettings(controller, { sleep_light: 25 });
+    const second = writeSettings(controller, { scroll_flag: 1 });
+    expect(await first).toBe('failed');
+    expect(await second).toBe('written');
+    expect(controller.getState().mouseConfigInfo).toMatchObject({ sleep_light: 25, scroll_flag: 1 });
+  });
+
+  it('without a mouse or a block nothing is written, not even the screen', async () => {
+    const { controller, sim } = await opened();
+    controller.disconnectMouse();
+    const before = controller.getState().mouseConfigInfo;
+    expect(await writeSettings(controller, { sleep_light: 25 })).toBe('skipped');
+    expect(controller.getState().mouseConfigInfo).toBe(before);
+    expect(sim.log.sent(0x0f)).toHaveLength(0);
+  });
+});
