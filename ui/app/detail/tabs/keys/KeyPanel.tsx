@@ -17,7 +17,7 @@ export function KeyPanel({ onPick }: { onPick: PickEntry }) {
   const { t } = useLanguage('');
   const { elementRef } = useAnimation('mouseKey');
   return (
-    <Box ref={elementRef} data-testid="key-panel" w="336px" h="calc(100vh - 180px)" borderRadius="12px" bg="#2b2d31" p="0.75rem" overflow="hidden">
+    <Box ref={elementRef} data-testid="key-panel" w="336px" h="calc(100vh - 180px)" borderRadius="12px" bg="#2b2d31" p="12px" overflow="hidden">
       <Tabs variant="unstyled" isLazy={false}>
         <TabList mb="0.75rem">
           {panelTabs.map((key) => (
@@ -27,7 +27,7 @@ export function KeyPanel({ onPick }: { onPick: PickEntry }) {
               color="white"
               fontWeight="semibold"
               fontSize="sm"
-              px="0.5rem"
+              px="6px"
               borderBottom="2px solid transparent"
               _selected={{ color: ACCENT, borderBottomColor: ACCENT }}
             >

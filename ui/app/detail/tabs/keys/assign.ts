@@ -144,9 +144,8 @@ export function keysWithBinding(keys: readonly MouseKey[], position: number, bin
 /** The parts of the device context an assignment needs (the device controller has them). */
 export interface KeyTarget {
   getState(): { mouseKeys: MouseKey[]; deviceStatus: boolean; connectedMouse?: unknown };
+  /** Shows and stores the list, writes it, and undoes both when the mouse did not take it. */
   applyMouseKeys(keys: MouseKey[]): Promise<boolean>;
-  setMouseKeys(keys: MouseKey[]): void;
-  readonly profile: { readonly profileIndex: number; updateMouseKeys(index: number, keys: MouseKey[]): void };
 }
 
 export type AssignOutcome =
@@ -155,33 +154,25 @@ export type AssignOutcome =
   | { status: 'unchanged' }
   /** The mouse took the new list. */
   | { status: 'written'; keys: MouseKey[] }
-  /** The mouse did not take it; the screen and the profile went back to the list before. */
+  /** The mouse did not take it; the screen and the profile show what it holds. */
   | { status: 'failed'; keys: MouseKey[] }
   /** No mouse is open: the list is shown and stored, and nothing was written. */
   | { status: 'offline'; keys: MouseKey[] };
 
 /**
  * Gives button `position` a new binding: shown at once, stored into the profile at
- * `profileIndex` and written to the open mouse. When the mouse does not take it, the earlier
- * list comes back, so the screen shows what the mouse holds (unless a later edit has
- * replaced the list meanwhile; that edit's own outcome decides).
+ * `profileIndex` and written to the open mouse. The outcome says whether the mouse took it,
+ * so the tab's toast can tell the truth.
  */
 export async function assignBinding(target: KeyTarget, position: number, binding: NewBinding): Promise<AssignOutcome> {
   const refusal = assignRefusal(position);
   if (refusal) return { status: 'refused', refusal };
-  const before = target.getState().mouseKeys;
-  if (position < 0 || !before[position]) return { status: 'unchanged' };
-  const keys = keysWithBinding(before, position, binding);
-  const { deviceStatus, connectedMouse } = target.getState();
-  const online = deviceStatus && connectedMouse !== undefined;
-  const taken = await target.applyMouseKeys(keys);
-  if (taken) return { status: 'written', keys };
-  if (!online) return { status: 'offline', keys };
-  if (target.getState().mouseKeys === keys) {
-    target.setMouseKeys(before);
-    target.profile.updateMouseKeys(target.profile.profileIndex, before);
-  }
-  return { status: 'failed', keys };
+  const before = target.getState();
+  if (position < 0 || !before.mouseKeys[position]) return { status: 'unchanged' };
+  const online = before.deviceStatus && before.connectedMouse !== undefined;
+  const keys = keysWithBinding(before.mouseKeys, position, binding);
+  if (await target.applyMouseKeys(keys)) return { status: 'written', keys };
+  return { status: online ? 'failed' : 'offline', keys };
 }
 
 /**
