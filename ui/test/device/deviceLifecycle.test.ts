@@ -94,6 +94,10 @@ describe('closing and reopening', () => {
     await expect(hid.ensureOpen()).resolves.toBe(true);
     expect(config.listenerCount).toBe(1);
     await expect(mouse.getVersionInfo()).resolves.toEqual({ version: '3.1.2' });
+    const statu = vi.fn();
+    mouse.on('statu', statu);
+    sim.mouse().pressDpiButton();
+    await expect.poll(() => statu.mock.calls.length).toBe(1);
   });
 
   it('a second open after a failed one opens and adds no second buffering listener', async () => {
