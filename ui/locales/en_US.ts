@@ -330,6 +330,7 @@ const en_US: EnglishLocaleTable = {
   exportSuccess: 'Export successful',
   exportFail: 'Export failed',
   settingNotTaken: 'Not set: the mouse did not take the change',
+  keySetFail: 'The key setting did not reach the mouse',
 };
 
 export default en_US;

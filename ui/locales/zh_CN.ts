@@ -332,6 +332,7 @@ const zh_CN: LocaleTable = {
   exportSuccess: '导出成功',
   exportFail: '导出失败',
   settingNotTaken: '设置失败：鼠标未接受此更改',
+  keySetFail: '按键设置未能写入鼠标',
 };
 
 export default zh_CN;
