@@ -153,13 +153,19 @@ describe('switching', () => {
   it('ignores clicks on other rows while a switch is running', async () => {
     const { page } = await openDevice([profile('onboardConfig', { active: true }), profile('Work', { reportRate: 1 }), profile('Game', { reportRate: 2 })]);
     await sim(page, (s) => {
-      s.setKnobs({ latencyMs: 250 }, 'cable');
+      s.setKnobs({ latencyMs: 400 }, 'cable');
       s.log.clear();
     });
     await page.getByTestId('profile-name').nth(1).click();
-    await expect.poll(() => page.getByTestId('profile-name').nth(2).innerText()).toBe('Game loading...');
-    expect(await page.getByTestId('profile-name').nth(2).evaluate((el) => getComputedStyle(el).opacity)).toBe('0.5');
-    await page.getByTestId('profile-name').nth(2).click();
+    // Seen and clicked in one step in the page, so the click surely falls inside the switch.
+    const clickedWhileRunning = () =>
+      page.evaluate(() => {
+        const game = document.querySelectorAll<HTMLElement>('[data-testid="profile-name"]')[2];
+        const seen = { text: game.innerText, opacity: getComputedStyle(game).opacity };
+        if (seen.text.endsWith('loading...')) game.click();
+        return seen;
+      });
+    await expect.poll(clickedWhileRunning).toEqual({ text: 'Game loading...', opacity: '0.5' });
     await expect.poll(() => page.getByTestId('profile-name').nth(2).innerText()).toBe('Game');
     await page.waitForTimeout(600);
     expect(await commands(page, 'cable')).toEqual([0x09, 0x0f]);
@@ -259,21 +265,40 @@ describe('the built-in name', () => {
   });
 });
 
+/** Profile B with its second key changed. */
+function withKey(change: Record<string, unknown>) {
+  const p = profile('B');
+  p.mouseKeys[1] = { ...p.mouseKeys[1], ...change };
+  return p;
+}
+
 describe('importing', () => {
   const start = () => [profile('onboardConfig', { active: true }), profile('A')];
 
-  it.each([
+  const refusals: [string, string, string][] = [
     ['not JSON', '{"deviceModel": "KORVELINE J7",', '导入失败 | 文件格式错误'],
     ['without profileData', JSON.stringify({ deviceModel: 'KORVELINE J7' }), '配置文件格式错误'],
     ['with an empty profileData', fileOf(false), '配置文件格式错误'],
     ['without deviceModel', JSON.stringify({ profileData: profile('B') }), '配置文件格式错误'],
-  ])('refuses a file %s and stores nothing', async (_, text, toast) => {
+    ['whose name is too long', fileOf(profile('x'.repeat(21))), '配置文件格式错误'],
+    ['with a key code above 255', fileOf(withKey({ code1: 300 })), '配置文件格式错误'],
+    ['with an unknown key type', fileOf(withKey({ type: 0x99 })), '配置文件格式错误'],
+    ['bound to a macro the device lacks', fileOf(withKey({ type: 0x70, code1: 0 })), '配置文件格式错误'],
+    ['with a polling rate out of range', fileOf({ ...profile('B'), defaultConfig: { ...profile('B').defaultConfig, report_rate: 7 } }), '配置文件格式错误'],
+    ['with keys that are no list', fileOf({ ...profile('B'), mouseKeys: {} }), '配置文件格式错误'],
+  ];
+
+  it('refuses every malformed file with its message and stores nothing', async () => {
     const { page } = await openDevice(start());
     const before = await storedText(page);
-    await importFile(page, text);
-    await expectToast(page, toast);
-    expect(await storedText(page)).toBe(before);
-    expect(await rowNames(page)).toEqual(['板载配置', 'A']);
+    for (const [what, text, toast] of refusals) {
+      await importFile(page, text);
+      await expect.poll(() => toasts(page), { message: what }).toEqual([toast]);
+      expect(await storedText(page), what).toBe(before);
+      expect(await rowNames(page), what).toEqual(['板载配置', 'A']);
+      await closeToasts(page);
+      await expect.poll(() => toasts(page)).toEqual([]);
+    }
   });
 
   it('an empty file does nothing at all', async () => {

@@ -48,6 +48,40 @@ describe('reading an imported file', () => {
     expect(readProfileFile(text, { profiles: two, macroCount: 0 })).toMatchObject(expected);
   });
 
+  const withKey = (change: Record<string, unknown>) => {
+    const p = { ...builtIn(), name: 'B' };
+    p.mouseKeys[1] = { ...p.mouseKeys[1], ...change };
+    return p;
+  };
+  const withConfig = (change: Record<string, unknown>) => {
+    const p = { ...builtIn(), name: 'B' };
+    p.defaultConfig = { ...p.defaultConfig, ...change };
+    return p;
+  };
+  it.each([
+    ['no name', { ...builtIn(), name: undefined }],
+    ['an empty name', { ...builtIn(), name: '' }],
+    ['a name of 21 characters', { ...builtIn(), name: 'x'.repeat(21) }],
+    ['keys that are no list', { ...builtIn(), name: 'B', mouseKeys: 'left' }],
+    ['a code above 255', withKey({ code1: 256 })],
+    ['a negative code', withKey({ code2: -1 })],
+    ['a fractional code', withKey({ code3: 1.5 })],
+    ['a code given as text', withKey({ code1: '1' })],
+    ['an unknown binding type', withKey({ type: 0x99 })],
+    ['a macro index with no macros', withKey({ type: 0x70, code1: 0 })],
+    ['no settings block', { ...builtIn(), name: 'B', defaultConfig: null }],
+    ['a polling rate out of range', withConfig({ report_rate: 9 })],
+    ['a DPI value out of range', withConfig({ dpi2_value: 999999 })],
+    ['a sleep time out of range', withConfig({ sleep_light: 101 })],
+  ])('refuses a profile with %s', (_, profileData) => {
+    expect(readProfileFile(fileOf(profileData), { profiles: two, macroCount: 0 })).toMatchObject({ kind: 'refused', notice: { title: 'errorType' } });
+  });
+
+  it('takes a macro binding when the open device has that macro', () => {
+    expect(readProfileFile(fileOf(withKey({ type: 0x70, code1: 1, code3: 2 })), { profiles: two, macroCount: 2 }).kind).toBe('accepted');
+    expect(readProfileFile(fileOf(withKey({ type: 0x70, code1: 2, code3: 2 })), { profiles: two, macroCount: 2 }).kind).toBe('refused');
+  });
+
   it('refuses a valid file when six profiles are stored', () => {
     const six = named('onboardConfig', '1', '2', '3', '4', '5');
     expect(readProfileFile(fileOf({ ...builtIn(), name: 'x' }), { profiles: six, macroCount: 0 })).toMatchObject({
