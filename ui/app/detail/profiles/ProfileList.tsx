@@ -1,7 +1,7 @@
 'use client';
 
 import { useEffect, useRef, useState } from 'react';
-import { Box, Flex, Menu, MenuButton, MenuItem, MenuList, Portal, Text } from '@chakra-ui/react';
+import { Box, Button, Flex, Popover, PopoverContent, PopoverTrigger, Portal, Text } from '@chakra-ui/react';
 import { useDeviceContext } from '@/context';
 import { profileFileName } from '@/device/profiles';
 import { useLanguage } from '@/i18n';
@@ -32,49 +32,45 @@ function DotsIcon() {
 /** The row's menu, open while the pointer is over its icon or over the menu itself. */
 function RowMenu({ index, onRename, onExport, onDelete }: { index: number; onRename: () => void; onExport: () => void; onDelete: () => void }) {
   const { t } = useLanguage('');
-  const [isOpen, setOpen] = useState(false);
-  const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const open = () => {
-    clearTimeout(closeTimer.current);
-    setOpen(true);
-  };
-  // The pointer crosses a gap between icon and menu; a short grace keeps the menu open.
-  const closeSoon = () => {
-    clearTimeout(closeTimer.current);
-    closeTimer.current = setTimeout(() => setOpen(false), 150);
-  };
-  useEffect(() => () => clearTimeout(closeTimer.current), []);
-
+  const entries = [
+    { action: 'rename', label: t('rename'), disabled: index === 0, run: onRename },
+    { action: 'export', label: t('export'), disabled: false, run: onExport },
+    { action: 'delete', label: t('delete'), disabled: index === 0, run: onDelete },
+  ];
   return (
-    <Menu isOpen={isOpen} onOpen={open} onClose={() => setOpen(false)} placement="bottom-end" isLazy>
-      <MenuButton
-        as={Box}
-        px="6px"
-        py="4px"
-        cursor="pointer"
-        color="gray.300"
-        _hover={{ color: 'white' }}
-        onMouseEnter={open}
-        onMouseLeave={closeSoon}
-        aria-label="menu"
-        data-testid="profile-menu"
-      >
-        <DotsIcon />
-      </MenuButton>
-      <Portal>
-        <MenuList minW="120px" bg="#2b2d31" borderColor="#444" onMouseEnter={open} onMouseLeave={closeSoon} zIndex={1500} data-testid="profile-menu-list">
-          <MenuItem bg="transparent" isDisabled={index === 0} onClick={onRename} data-action="rename">
-            {t('rename')}
-          </MenuItem>
-          <MenuItem bg="transparent" onClick={onExport} data-action="export">
-            {t('export')}
-          </MenuItem>
-          <MenuItem bg="transparent" isDisabled={index === 0} onClick={onDelete} data-action="delete">
-            {t('delete')}
-          </MenuItem>
-        </MenuList>
-      </Portal>
-    </Menu>
+    <Popover trigger="hover" placement="bottom-end" openDelay={0} closeDelay={150} isLazy>
+      {({ onClose }) => (
+        <>
+          <PopoverTrigger>
+            <Box as="span" px="6px" py="4px" cursor="pointer" color="gray.300" _hover={{ color: 'white' }} aria-label="menu" data-testid="profile-menu">
+              <DotsIcon />
+            </Box>
+          </PopoverTrigger>
+          <Portal>
+            <PopoverContent w="120px" bg="#2b2d31" borderColor="#444" py="4px" data-testid="profile-menu-list">
+              {entries.map((entry) => (
+                <Button
+                  key={entry.action}
+                  variant="ghost"
+                  justifyContent="flex-start"
+                  borderRadius={0}
+                  fontWeight="normal"
+                  color="white"
+                  isDisabled={entry.disabled}
+                  onClick={() => {
+                    onClose();
+                    entry.run();
+                  }}
+                  data-action={entry.action}
+                >
+                  {entry.label}
+                </Button>
+              ))}
+            </PopoverContent>
+          </Portal>
+        </>
+      )}
+    </Popover>
   );
 }
 
