@@ -294,16 +294,27 @@ export class DeviceController {
 
   // ---- profiles and resets ------------------------------------------------------------
 
-  /** Shows a profile and, when a mouse is open, queues its keys and then its settings. */
-  loadCustomProfile = (profile: Profile): void => {
+  /**
+   * Shows a profile and, when a mouse is open, queues its keys and then its settings. The
+   * context has changed when this returns; the promise settles once both writes went out
+   * (true when the mouse took both), so a caller may wait for the mouse.
+   */
+  loadCustomProfile = (profile: Profile): Promise<boolean> => {
     const keys = copyKeys(profile.mouseKeys);
     const block = { ...profile.defaultConfig };
     this.update({ mouseConfigInfo: block, mouseKeys: keys, dpiSyncData: true });
     const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
-    if (device) {
-      queued('loadCustomProfile', device.setMouseKeys(keys));
-      queued('loadCustomProfile', device.setMouseConfigData(block));
-    }
+    if (!device) return Promise.resolve(false);
+    const sent = (what: Promise<unknown>) =>
+      what.then(
+        (result) => result !== false,
+        (error: unknown) => {
+          console.error('[loadCustomProfile]', error);
+          return false;
+        },
+      );
+    const writes = [sent(device.setMouseKeys(keys)), sent(device.setMouseConfigData(block))];
+    return Promise.all(writes).then((results) => results.every(Boolean));
   };
 
   /** Gives one key back its model default and queues the key write. */

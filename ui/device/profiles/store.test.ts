@@ -202,3 +202,42 @@ describe('changes before the list is loaded', () => {
     expect(stored().map((p) => p.name)).toEqual(['a', 'b', 'imported']);
   });
 });
+
+describe('names', () => {
+  it.each([
+    ['a blank name', '  '],
+    ['a long name', 'x'.repeat(21)],
+    ['a slash', 'a/b'],
+    ['a colon', 'a:b'],
+    ['a taken name', 'c'],
+  ])('rename refuses %s and stores nothing', (_, name) => {
+    const store = storeWith([profile('onboardConfig', true), profile('b'), profile('c')]);
+    const before = localStorage.getItem(PROFILES_STORAGE_KEY);
+    expect(store.renameProfile(1, name)).toBe(false);
+    expect(store.createProfile(name, 0)).toBe(false);
+    expect(store.profiles.map((p) => p.name)).toEqual(['onboardConfig', 'b', 'c']);
+    expect(localStorage.getItem(PROFILES_STORAGE_KEY)).toBe(before);
+  });
+
+  it('renames another row, never row 0', () => {
+    const store = storeWith([profile('onboardConfig', true), profile('b')]);
+    expect(store.renameProfile(1, 'b')).toBe(true);
+    expect(store.renameProfile(1, 'new name')).toBe(true);
+    expect(store.renameProfile(0, 'mine')).toBe(false);
+    expect(stored().map((p) => p.name)).toEqual(['onboardConfig', 'new name']);
+  });
+
+  it('gives only row 0 the built-in name back when it is stored translated', () => {
+    const store = storeWith([profile('板载配置', true), profile('Onboard configuration'), profile('オンボード設定')]);
+    store.applyBuiltInAlias();
+    expect(stored().map((p) => p.name)).toEqual(['onboardConfig', 'Onboard configuration', 'オンボード設定']);
+  });
+
+  it('leaves a row 0 of any other name alone and writes nothing', () => {
+    const store = storeWith([profile('Mine', true), profile('Onboard configuration')]);
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    store.applyBuiltInAlias();
+    expect(store.profiles.map((p) => p.name)).toEqual(['Mine', 'Onboard configuration']);
+    expect(setItem).not.toHaveBeenCalled();
+  });
+});

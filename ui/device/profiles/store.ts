@@ -4,6 +4,7 @@
  * page, 0 before any switch). Plain TypeScript; the device provider wraps it for React.
  */
 import type { ConfigBlock, MouseKey } from '../commands/types';
+import { BUILT_IN_PROFILE_NAME, onboardConfigAliases, profileNameProblem } from './names';
 import { PROFILES_STORAGE_KEY, defaultProfiles, maxProfiles, type Profile } from './profile';
 
 export type ProfileListUpdate = Profile[] | ((old: Profile[]) => Profile[]);
@@ -18,9 +19,18 @@ export interface ProfileStore {
   setProfileIndex(index: number): void;
   setProfiles(update: ProfileListUpdate): void;
   initProfiles(deviceId?: string): Profile[];
-  /** Appends a copy of the profile at `sourceIndex`; false when there is none or the list is full. */
+  /**
+   * Appends a copy of the profile at `sourceIndex`; false when there is none, the list is
+   * full or the name fails the name checks.
+   */
   createProfile(name: string, sourceIndex: number): boolean;
-  renameProfile(index: number, name: string): void;
+  /** Renames a profile other than row 0; false when the name fails the name checks. */
+  renameProfile(index: number, name: string): boolean;
+  /**
+   * Row 0 stored under a translated built-in name gets the key "onboardConfig" back, so it is
+   * shown in the current language. Other rows keep whatever name the user gave them.
+   */
+  applyBuiltInAlias(): void;
   delProfile(index: number): void;
   activeProfile(index: number): void;
   updateMouseKeys(index: number, keys: MouseKey[]): void;
@@ -145,11 +155,20 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
     initProfiles,
     createProfile(name, sourceIndex) {
       if (!inList(sourceIndex) || list.length >= maxProfiles) return false;
+      if (profileNameProblem(name, list) !== null) return false;
       commit([...list, { ...clone(list[sourceIndex]), name, active: false }]);
       return true;
     },
     renameProfile(index, name) {
+      if (!inList(index) || index === 0 || profileNameProblem(name, list, index) !== null) return false;
       edit(index, (profile) => ({ ...profile, name }));
+      return true;
+    },
+    applyBuiltInAlias() {
+      const first = list[0];
+      if (first && first.name !== BUILT_IN_PROFILE_NAME && onboardConfigAliases.includes(first.name)) {
+        edit(0, (profile) => ({ ...profile, name: BUILT_IN_PROFILE_NAME }));
+      }
     },
     delProfile(index) {
       // The list keeps at least one profile, so one is always active.

@@ -63,6 +63,11 @@ export async function sendKey(id, ...keys) {
   await xdotool('windowactivate', '--sync', id);
   await xdotool('key', '--clearmodifiers', ...keys);
 }
+/** Types text into a window (activated first), through XTEST like sendKey. */
+export async function typeText(id, text) {
+  await xdotool('windowactivate', '--sync', id);
+  await xdotool('type', '--clearmodifiers', '--delay', 15, text);
+}
 /** Clicks at a point of the screen with a button (1 left, 3 right). */
 export async function clickAt(x, y, button = 1) {
   await xdotool('mousemove', '--sync', x, y);

@@ -1,13 +1,14 @@
 'use client';
 
-import { Box, Flex } from '@chakra-ui/react';
+import { ProfileList } from './ProfileList';
+import { ProfileToolbar } from './ProfileToolbar';
 
 /** The sidebar's profile toolbar and profile list. */
 export function ProfilePanel() {
   return (
     <>
-      <Flex px="1.5rem" my="14px" data-slot="profile-toolbar" />
-      <Box data-slot="profile-list" />
+      <ProfileToolbar />
+      <ProfileList />
     </>
   );
 }

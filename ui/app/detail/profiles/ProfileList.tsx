@@ -1,0 +1,167 @@
+'use client';
+
+import { useEffect, useRef, useState } from 'react';
+import { Box, Button, Flex, Popover, PopoverContent, PopoverTrigger, Portal, Text } from '@chakra-ui/react';
+import { useDeviceContext } from '@/context';
+import { profileFileName } from '@/device/profiles';
+import { useLanguage } from '@/i18n';
+import { DeleteProfileDialog } from './DeleteProfileDialog';
+import { saveProfileFile } from './exportProfile';
+import { profileFileText } from './profileFile';
+import { RenameProfileDialog } from './RenameProfileDialog';
+import { useProfileToast } from './useProfileToast';
+
+type Translate = (key: string, options?: Record<string, unknown>) => string;
+
+/**
+ * A profile's name as shown: the built-in key translated, any other name as it is. The
+ * separators are off so that a name such as "a:b" is not read as a namespace and a key.
+ */
+export const shownProfileName = (t: Translate, name: string) => t(name, { nsSeparator: false, keySeparator: false });
+
+function DotsIcon() {
+  return (
+    <svg width="18" height="18" viewBox="0 0 18 18" aria-hidden="true">
+      <circle cx="3" cy="9" r="1.6" fill="currentColor" />
+      <circle cx="9" cy="9" r="1.6" fill="currentColor" />
+      <circle cx="15" cy="9" r="1.6" fill="currentColor" />
+    </svg>
+  );
+}
+
+/** The row's menu, open while the pointer is over its icon or over the menu itself. */
+function RowMenu({ index, onRename, onExport, onDelete }: { index: number; onRename: () => void; onExport: () => void; onDelete: () => void }) {
+  const { t } = useLanguage('');
+  const entries = [
+    { action: 'rename', label: t('rename'), disabled: index === 0, run: onRename },
+    { action: 'export', label: t('export'), disabled: false, run: onExport },
+    { action: 'delete', label: t('delete'), disabled: index === 0, run: onDelete },
+  ];
+  return (
+    <Popover trigger="hover" placement="bottom-end" openDelay={0} closeDelay={150} isLazy>
+      {({ onClose }) => (
+        <>
+          <PopoverTrigger>
+            <Box as="span" px="6px" py="4px" cursor="pointer" color="gray.300" _hover={{ color: 'white' }} aria-label="menu" data-testid="profile-menu">
+              <DotsIcon />
+            </Box>
+          </PopoverTrigger>
+          <Portal>
+            <PopoverContent w="120px" bg="#2b2d31" borderColor="#444" py="4px" data-testid="profile-menu-list">
+              {entries.map((entry) => (
+                <Button
+                  key={entry.action}
+                  variant="ghost"
+                  justifyContent="flex-start"
+                  borderRadius={0}
+                  fontWeight="normal"
+                  color="white"
+                  isDisabled={entry.disabled}
+                  onClick={() => {
+                    onClose();
+                    entry.run();
+                  }}
+                  data-action={entry.action}
+                >
+                  {entry.label}
+                </Button>
+              ))}
+            </PopoverContent>
+          </Portal>
+        </>
+      )}
+    </Popover>
+  );
+}
+
+/** The profiles, one row each: a click on a name switches to it; each row's menu renames, exports or deletes. */
+export function ProfileList() {
+  const { t, i18n } = useLanguage('');
+  const { profile, deviceName, setProfileIndex, loadCustomProfile } = useDeviceContext();
+  const showToast = useProfileToast();
+  const switching = useRef(false);
+  const [switchRunning, setSwitchRunning] = useState(false);
+  const [renaming, setRenaming] = useState<number | null>(null);
+  const [deleting, setDeleting] = useState<number | null>(null);
+  const loaded = profile.profiles.length > 0;
+
+  // Row 0 stored under a translated built-in name is shown in the language of the moment.
+  useEffect(() => {
+    if (loaded) profile.applyBuiltInAlias();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [loaded, i18n.language]);
+
+  const switchTo = async (index: number) => {
+    const target = profile.profiles[index];
+    if (!target || target.active || switching.current) return;
+    switching.current = true;
+    setSwitchRunning(true);
+    try {
+      setProfileIndex(index);
+      profile.activeProfile(index);
+      // Held until the mouse has its keys and settings, so a second click cannot interleave.
+      await loadCustomProfile(target);
+    } catch (error) {
+      console.error('[switchProfile]', error);
+    } finally {
+      switching.current = false;
+      setSwitchRunning(false);
+    }
+  };
+
+  const askDelete = (index: number) => {
+    if (profile.profiles[index]?.active) showToast('noAllowDel');
+    else setDeleting(index);
+  };
+
+  const exportRow = async (index: number) => {
+    const target = profile.profiles[index];
+    if (!target) return;
+    const outcome = await saveProfileFile(profileFileName(shownProfileName(t, target.name)), profileFileText(deviceName, target));
+    if (outcome.kind === 'written') showToast('exportSuccess', { detail: outcome.path });
+    else if (outcome.kind === 'failed') {
+      console.error('[exportProfile]', outcome.error);
+      showToast('exportFail');
+    }
+  };
+
+  return (
+    <Box data-slot="profile-list" data-testid="profile-list" data-switching={switchRunning || undefined}>
+      {profile.profiles.map((row, index) => (
+        <Flex
+          key={index}
+          h="64px"
+          px="1.5rem"
+          align="center"
+          justify="space-between"
+          gap="8px"
+          bg={row.active ? '#2b2d31' : 'transparent'}
+          borderLeft="4px solid"
+          borderLeftColor={row.active ? '#FF5019' : 'transparent'}
+          data-testid="profile-row"
+          data-active={row.active || undefined}
+        >
+          <Text
+            flex="1"
+            minW={0}
+            noOfLines={1}
+            wordBreak="break-all"
+            cursor={row.active ? 'default' : 'pointer'}
+            color={row.active ? '#FF5019' : 'white'}
+            fontWeight={row.active ? 'bold' : 'normal'}
+            opacity={switchRunning ? 0.5 : 1}
+            onClick={() => void switchTo(index)}
+            title={shownProfileName(t, row.name)}
+            data-testid="profile-name"
+          >
+            {shownProfileName(t, row.name)}
+            {switchRunning ? ' loading...' : ''}
+          </Text>
+          <RowMenu index={index} onRename={() => setRenaming(index)} onExport={() => void exportRow(index)} onDelete={() => askDelete(index)} />
+        </Flex>
+      ))}
+      <RenameProfileDialog index={renaming} onClose={() => setRenaming(null)} />
+      <DeleteProfileDialog index={deleting} onClose={() => setDeleting(null)} />
+    </Box>
+  );
+}

@@ -1,0 +1,87 @@
+'use client';
+
+import { useRef, useState } from 'react';
+import { Button, Flex } from '@chakra-ui/react';
+import { useDeviceContext } from '@/context';
+import { maxProfiles } from '@/device/profiles';
+import { useLanguage } from '@/i18n';
+import { CreateProfileDialog } from './CreateProfileDialog';
+import { readProfileFile } from './profileFile';
+import { useProfileToast } from './useProfileToast';
+
+/** Create a profile, import a profile file. */
+export function ProfileToolbar() {
+  const { t } = useLanguage('');
+  const { profile, controller } = useDeviceContext();
+  const showToast = useProfileToast();
+  const [creating, setCreating] = useState(false);
+  const fileInput = useRef<HTMLInputElement>(null);
+  const full = profile.profiles.length >= maxProfiles;
+
+  const importFile = async (file: File) => {
+    let text: string;
+    try {
+      text = await file.text();
+    } catch (error) {
+      console.error('[importProfile] the file could not be read', error);
+      showToast('importFail', { descriptionKey: 'failTypeError' });
+      return;
+    }
+    // The list of the moment the read completed, not of the render that started it.
+    const outcome = readProfileFile(text, { profiles: controller.profile.profiles, macroCount: controller.macro.macroList.length });
+    if (outcome.kind === 'empty') return;
+    if (outcome.kind === 'refused') {
+      console.warn('[importProfile] refused:', outcome.reason);
+    } else {
+      const imported = outcome.profile;
+      controller.profile.setProfiles((list) => [...list, imported]);
+    }
+    const { notice } = outcome;
+    showToast(notice.title, { descriptionKey: 'description' in notice ? notice.description : undefined });
+  };
+
+  return (
+    <Flex px="1.5rem" my="14px" gap="10px" justify="space-between" data-slot="profile-toolbar">
+      <Button
+        w="96px"
+        h="40px"
+        bg="#FF5019"
+        color="white"
+        _hover={{ bg: '#e0440f' }}
+        isDisabled={full}
+        onClick={() => setCreating(true)}
+        data-testid="profile-create"
+      >
+        {t('createConfig')}
+      </Button>
+      <Button
+        w="96px"
+        h="40px"
+        variant="outline"
+        borderColor="#D7DEE3"
+        color="white"
+        _disabled={{ opacity: 0.4, cursor: 'not-allowed' }}
+        isDisabled={full}
+        onClick={() => fileInput.current?.click()}
+        data-testid="profile-import"
+      >
+        {t('import')}
+      </Button>
+      <input
+        ref={fileInput}
+        type="file"
+        accept=".json"
+        hidden
+        disabled={full}
+        data-testid="profile-import-input"
+        onChange={(event) => {
+          const file = event.target.files?.[0];
+          // Cleared at once, so choosing the same file again is a change too.
+          event.target.value = '';
+          if (file) void importFile(file);
+        }}
+      />
+      <CreateProfileDialog isOpen={creating} onClose={() => setCreating(false)} />
+    </Flex>
+  );
+}
