@@ -321,8 +321,10 @@ export class SimOtaFirmware {
 
   private dataPacket(payload: number[]): void {
     const block = this.block;
-    if (!block || this.paused) return;
+    if (!block) return;
     this.checkSeq(payload[1]);
+    // A packet already on its way when PAUSE went out still took its number; its data is dropped.
+    if (this.paused) return;
     this.dataPackets++;
     this.store(payload.slice(2));
     const pause = this.knobs.pause;

@@ -72,8 +72,9 @@ export class OtaHidTransport {
   /** The output reports of one payload, in the 64-byte form (report id repeated, length, piece, zeros). */
   static frames(payload: ArrayLike<number>): Uint8Array<ArrayBuffer>[] {
     const frames: Uint8Array<ArrayBuffer>[] = [];
-    for (let at = 0; at < payload.length; at += OtaHidTransport.PIECE_SIZE) {
-      const piece = Array.from(payload).slice(at, at + OtaHidTransport.PIECE_SIZE);
+    const bytes = payload instanceof Uint8Array ? payload : Uint8Array.from(payload);
+    for (let at = 0; at < bytes.length; at += OtaHidTransport.PIECE_SIZE) {
+      const piece = bytes.subarray(at, at + OtaHidTransport.PIECE_SIZE);
       const frame = new Uint8Array(OtaHidTransport.PACKET_SIZE);
       frame[0] = OtaHidTransport.REPORT_ID;
       frame[1] = piece.length;

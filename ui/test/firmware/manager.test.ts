@@ -161,6 +161,7 @@ describe('PAUSE and CONTINUE', () => {
     expect(attempt.events.filter((e) => e.kind === 'pause' || e.kind === 'continue').map((e) => e.kind)).toEqual(['pause', 'continue']);
     expect(attempt.ended()).toEqual({ kind: 'finish' });
     expect(firmware.protocolErrors).toEqual([]);
+    expect(firmware.seqErrors).toEqual([]);
     expect(sameBytes(firmware.image(), image)).toBe(true);
     // After CONTINUE: VERSION, UPDATE, and a first block at the new start address.
     const afterPause = firmware.blocks.findIndex((b) => b.start === resumeAt);
