@@ -9,6 +9,7 @@
 #include "build_context.h"
 #include "dispatch_command.h"
 #include "fault_injection.h"
+#include "page_settings.h"
 #include "tray_handlers.h"
 #include "setup_app.h"
 #include "shell/builder.h"
@@ -64,6 +65,7 @@ void run(int argc, char** argv) {
 
   builder.pageExtension(webhid::makeWebHidExtension(
       webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc))));
+  builder.pageExtension(pageSettingsExtension(processEnv));
   builder.invokeHandler(dispatch_command);
   builder.setup([](shell::AppHandle& app) -> shell::Result<void> {
     if (faultInjected("setup")) return shell::makeError("injected setup failure");

@@ -23,7 +23,7 @@ struct PageMessage {
 };
 
 struct PageExtension {
-  std::string name;                 // message handler name; letters, digits and '_' only
+  std::string name;                 // message handler name; letters, digits and '_' only; "" = none
   std::string documentStartScript;  // injected into the top frame before the page's scripts
   std::function<void(AppHandle&, PageMessage)> onMessage;  // called on the main thread
 };

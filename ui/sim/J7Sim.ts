@@ -2,6 +2,7 @@ import type { HidCollectionInfo } from '../device/hid/webhid';
 import { FakeHid, type ChooserAnswer } from './FakeHid';
 import { J7Mouse, type J7Knobs, type J7State } from './J7Mouse';
 import { SimHidDevice } from './SimHidDevice';
+import { SimOtaFirmware } from './otaFirmware';
 import { later } from './schedule';
 import { WireLog } from './wireLog';
 
@@ -122,6 +123,7 @@ export class J7Sim {
   readonly log: WireLog;
   readonly cable: SimProduct;
   readonly dongle: SimProduct;
+  private readonly firmwares = new Map<ProductKey, SimOtaFirmware>();
 
   constructor(options: J7SimOptions = {}) {
     this.log = new WireLog(options.logCapacity);
@@ -130,6 +132,11 @@ export class J7Sim {
     const dongle = { connected: false, granted: false, ...options.dongle };
     this.cable = new SimProduct('cable', this.log, cable);
     this.dongle = new SimProduct('dongle', this.log, dongle);
+    for (const product of [this.cable, this.dongle]) {
+      const firmware = new SimOtaFirmware(product.mouse, (data) => product.sendOtaReport(OTA_REPORT_ID, data), () => this.disconnect(product.key));
+      this.firmwares.set(product.key, firmware);
+      product.otaHandler = (reportId, data) => firmware.receive(reportId, data);
+    }
     for (const [product, opts] of [
       [this.cable, cable],
       [this.dongle, dongle],
@@ -141,6 +148,11 @@ export class J7Sim {
 
   product(key: ProductKey = 'cable'): SimProduct {
     return key === 'dongle' ? this.dongle : this.cable;
+  }
+
+  /** The update side of a product's firmware: its knobs and what it received. */
+  firmware(key: ProductKey = 'cable'): SimOtaFirmware {
+    return this.firmwares.get(key)!;
   }
 
   /** The mouse model of a product, for steering and for reading its state. */

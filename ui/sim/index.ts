@@ -11,3 +11,5 @@ export { WireLog } from './wireLog';
 export type { WireLogEntry } from './wireLog';
 export { installFakeHid } from './install';
 export { later } from './schedule';
+export { SimOtaFirmware, defaultOtaKnobs, versionNumber, SIM_BLOCK_SIZE, SIM_PACKET_SIZE } from './otaFirmware';
+export type { OtaKnobs, OtaSilentStep, OtaCommandRecord, OtaBlockRecord } from './otaFirmware';

@@ -35,7 +35,8 @@ WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
   // Page extensions belong to window "main" only.
   if (config.label == "main") {
     for (const auto& extension : runtime.config().pageExtensions) {
-      connectPageExtension(runtime, manager, window, extension);
+      // An extension without a name is only a script: it gets no message channel.
+      if (!extension.name.empty()) connectPageExtension(runtime, manager, window, extension);
       addDocumentStartScript(manager, extension.documentStartScript);
     }
   }

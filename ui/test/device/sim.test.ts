@@ -97,6 +97,8 @@ describe('the simulated products', () => {
     const sim = createJ7Sim();
     const ota = sim.cable.ota!;
     await ota.open();
+    // The simulated firmware is the default handler; taken away, reports are only logged.
+    sim.cable.otaHandler = undefined;
     await ota.sendReport(0xab, Uint8Array.from([0xab, 1, 0x91]));
     expect(sim.log.entries.at(-1)).toMatchObject({ iface: 'ota', dir: 'out', note: 'no handler' });
     sim.cable.otaHandler = (reportId, bytes, reply) => reply(reportId, [bytes[1], 0x90]);

@@ -1,0 +1,87 @@
+#include "app/page_settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FakeEnv {
+  std::map<std::string, std::string> values;
+  app::EnvLookup lookup() const {
+    return [this](const char* name) -> std::optional<std::string> {
+      auto it = values.find(name);
+      if (it == values.end()) return std::nullopt;
+      return it->second;
+    };
+  }
+};
+
+class PageSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("j7-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(root / "com.administrator.KORVELINEJ7QXT");
+    env.values["XDG_CONFIG_HOME"] = root.string();
+  }
+  void TearDown() override { fs::remove_all(root); }
+  void writeSettings(const std::string& text) {
+    std::ofstream(root / "com.administrator.KORVELINEJ7QXT" / "settings.json") << text;
+  }
+  fs::path root;
+  FakeEnv env;
+};
+
+TEST_F(PageSettings, TheEnvironmentVariableComesFirst) {
+  writeSettings(R"({"firmwareServer": "https://from-file.example"})");
+  env.values["J7_FIRMWARE_SERVER"] = "https://from-env.example";
+  EXPECT_EQ(app::firmwareServerSetting(env.lookup()), "https://from-env.example");
+}
+
+TEST_F(PageSettings, WithoutTheVariableTheFileOfTheConfigFolderIsRead) {
+  writeSettings(R"({"firmwareServer": "https://from-file.example", "other": 1})");
+  EXPECT_EQ(app::firmwareServerSetting(env.lookup()), "https://from-file.example");
+}
+
+TEST_F(PageSettings, NothingSetGivesNoServer) {
+  EXPECT_EQ(app::firmwareServerSetting(env.lookup()), "");
+  for (const char* text : {"not json", R"({"firmwareServer": 42})", R"(["https://x.example"])", ""}) {
+    writeSettings(text);
+    EXPECT_EQ(app::firmwareServerSetting(env.lookup()), "") << text;
+  }
+}
+
+TEST(PageSettingsPath, FallsBackToDotConfigUnderHome) {
+  FakeEnv env;
+  env.values["HOME"] = "/home/someone";
+  EXPECT_EQ(app::settingsFilePath(env.lookup()), "/home/someone/.config/com.administrator.KORVELINEJ7QXT/settings.json");
+  env.values["XDG_CONFIG_HOME"] = "relative/path";  // not absolute: ignored, as the XDG rules say
+  EXPECT_EQ(app::settingsFilePath(env.lookup()), "/home/someone/.config/com.administrator.KORVELINEJ7QXT/settings.json");
+  EXPECT_EQ(app::settingsFilePath(FakeEnv{}.lookup()), std::nullopt);
+}
+
+TEST(PageSettingsScript, CarriesTheAddressAsOneEscapedLiteral) {
+  EXPECT_EQ(app::pageSettingsScript("https://a.example"),
+            "Object.defineProperty(window, '__j7Settings', {value: Object.freeze({\"firmwareServer\":\"https://a.example\"}), "
+            "writable: false, configurable: false});\n");
+  // Quotes and line breaks cannot end the literal and run as code.
+  std::string script = app::pageSettingsScript("x\"}); alert(1); ({\"\n\xE2\x80\xA8");
+  EXPECT_NE(script.find(R"(\"}); alert(1); ({\"\n\u2028)"), std::string::npos);
+  EXPECT_EQ(app::pageSettingsScript(""), "Object.defineProperty(window, '__j7Settings', {value: Object.freeze({}), writable: false, configurable: false});\n");
+}
+
+TEST(PageSettingsExtension, IsOnlyAScript) {
+  FakeEnv env;
+  env.values["J7_FIRMWARE_SERVER"] = "https://a.example";
+  auto extension = app::pageSettingsExtension(env.lookup());
+  EXPECT_TRUE(extension.name.empty());
+  EXPECT_FALSE(extension.onMessage);
+  EXPECT_NE(extension.documentStartScript.find("https://a.example"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+export { OTA_IDENTIFICATION } from './identification';
+export { OtaError } from './OtaError';
+export { OtaCommandGenerator } from './OtaCommandGenerator';
+export { OtaHidTransport, OTA_WRITE_TIMEOUT_MS } from './OtaHidTransport';
+export { OtaDefaults, START_HEADER_LENGTH, DATA_HEADER_LENGTH } from './OtaDefaults';
+export { OtaDataReader } from './OtaDataReader';
+export { OtaDataProvider } from './OtaDataProvider';
+export { FirmwareLoader, loadFirmware, checkFirmwareImage, MIN_IMAGE_SIZE, MAX_IMAGE_SIZE, IMAGE_MAGIC } from './FirmwareLoader';
+export { OtaManager } from './OtaManager';
+export type { OtaEventListener } from './OtaManager';
