@@ -32,7 +32,7 @@ export async function findUpdateInterface(address: string): Promise<HidDeviceLik
   }
   const candidates = granted.filter((d) => d !== config && hasUpdateCollection(d) && sameIdentity(d, config));
   if (candidates.length === 0) {
-    throw new Error(`The update interface of "${config.productName}" is not available (not attached or not granted).`);
+    throw new Error(`No device found: the update interface of "${config.productName}" is not attached or not granted.`);
   }
   if (candidates.length > 1) {
     throw new Error(`${candidates.length} update interfaces of "${config.productName}" are attached; unplug all but the mouse to update.`);

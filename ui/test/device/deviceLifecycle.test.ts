@@ -59,7 +59,7 @@ describe('findUpdateInterface', () => {
   it('rejects when the mouse has no update interface granted', async () => {
     const lone = new SimHidDevice({ vendorId: 0x3837, productId: 0x1, productName: 'lone', collections: [{ usagePage: 0xff01, usage: 0x10 }], identity: 'lone', iface: 'config' });
     const { address } = registerDevice(lone);
-    await expect(findUpdateInterface(address)).rejects.toThrow('not available');
+    await expect(findUpdateInterface(address)).rejects.toThrow('No device found');
     await expect(findUpdateInterface('no-such-address')).rejects.toThrow('No mouse is registered');
   });
 
