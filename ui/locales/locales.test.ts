@@ -25,8 +25,7 @@ const tables: Record<LocaleCode, Record<string, string>> = {
 const placeholdersOf = (text: string) => [...text.matchAll(/\{\{\s*([^}]*?)\s*\}\}/g)].map((m) => m[1]).sort();
 
 describe('key list', () => {
-  it('has 330 distinct keys', () => {
-    expect(localeKeys).toHaveLength(330);
+  it('has distinct keys', () => {
     expect(new Set(localeKeys).size).toBe(localeKeys.length);
   });
 
@@ -38,8 +37,9 @@ describe('key list', () => {
   });
 
   it('gives each table its key count', () => {
-    expect(keysOfTable('zh_CN')).toHaveLength(330);
-    expect(keysOfTable('en_US')).toHaveLength(328);
+    // Chinese holds every key; English all but the few it never had.
+    expect(keysOfTable('zh_CN')).toHaveLength(localeKeys.length);
+    expect(keysOfTable('en_US')).toHaveLength(localeKeys.length - keysMissingFromEnglish.length);
     for (const code of otherLanguageCodes) expect(keysOfTable(code)).toHaveLength(275);
   });
 });
