@@ -36,8 +36,25 @@ async function openKeyTab(options: SimOptions = {}) {
     .poll(() => page.locator('[data-panel="mousekey"] > div').first().evaluate((el) => getComputedStyle(el).opacity), { timeout: 20_000 })
     .toBe('1');
   await sim(page, (s) => s.log.clear());
+  await recordToasts(page);
   return app;
 }
+
+/** Keeps the text of every toast that appears, so a short-lived one is not missed. */
+function recordToasts(page: Page) {
+  return page.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { __toasts: string[] }).__toasts = seen;
+    new MutationObserver((records) => {
+      for (const record of records)
+        for (const node of record.addedNodes) {
+          if (!(node instanceof HTMLElement)) continue;
+          for (const title of node.querySelectorAll('.chakra-alert__title')) seen.push((title as HTMLElement).innerText);
+        }
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+}
+const toastsSeen = (page: Page) => page.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
 
 const keyBox = (page: Page, position: number) => page.locator(`[data-testid="key-box"][data-position="${position}"]`);
 const labels = (page: Page) => page.getByTestId('key-box').allInnerTexts();
@@ -54,9 +71,8 @@ const mouseBindings = (page: Page): Promise<number[][]> => sim(page, (s) => s.mo
 const storedKeys = (page: Page, index = 0): Promise<{ keyName: string; type: number; code1: number; code2: number; code3: number }[]> =>
   page.evaluate((i) => JSON.parse(localStorage.getItem('mouse_profiles') ?? '[]')[i]?.mouseKeys, index);
 
-const toasts = (page: Page) => page.locator('.chakra-alert__title');
 /** Waits for a toast with exactly this text. */
-const toastShown = (page: Page, text: string) => expect.poll(() => toasts(page).allInnerTexts(), { timeout: 10_000 }).toContain(text);
+const toastShown = (page: Page, text: string) => expect.poll(() => toastsSeen(page), { timeout: 10_000 }).toContain(text);
 
 /** A real pointer drag: press on the entry, move in steps, release over the box. */
 async function pointerDrag(page: Page, from: Locator, to: Locator) {
@@ -172,7 +188,7 @@ describe('key-setting tab', () => {
     await settle(page);
     expect(await keyWrites(page)).toEqual([]);
     expect(await labels(page)).toEqual(DEFAULT_LABELS);
-    expect(await toasts(page).count()).toBe(0);
+    expect(await toastsSeen(page)).toEqual([]);
     // The same way in, a real binding is taken.
     await dropPayload(page, 2, JSON.stringify({ type: 16, keyName: 'A', code1: 0, code2: 4, code3: 0 }));
     await toastShown(page, '已设置：A');
@@ -187,7 +203,7 @@ describe('key-setting tab', () => {
     await toastShown(page, '左键不容许修改');
     expect(await entry(page, 'system', 'copy').getAttribute('data-highlighted')).toBeNull();
     await pointerDrag(page, entry(page, 'system', 'cut'), keyBox(page, 0));
-    await expect.poll(() => toasts(page).count()).toBe(2);
+    await expect.poll(() => toastsSeen(page)).toEqual(['左键不容许修改', '左键不容许修改']);
     await settle(page);
     expect(await keyWrites(page)).toEqual([]);
     expect(await labels(page)).toEqual(DEFAULT_LABELS);
@@ -268,7 +284,7 @@ describe('key-setting tab', () => {
     await sim(page, (s) => s.setKnobs({ failWrites: 1 }, 'cable'));
     await entry(page, 'system', 'copy').click();
     await toastShown(page, '按键设置未能写入鼠标');
-    expect(await toasts(page).allInnerTexts()).not.toContain('已设置：复制');
+    expect(await toastsSeen(page)).toEqual(['按键设置未能写入鼠标']);
     await expect.poll(() => keyBox(page, 2).innerText()).toBe('中键');
     expect((await mouseBindings(page))[2]).toEqual([32, 4, 0, 0]);
     expect((await storedKeys(page))[2]).toMatchObject({ type: 32, code1: 4 });
