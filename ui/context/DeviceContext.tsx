@@ -3,7 +3,7 @@
  * React face of the device context: one `DeviceController` per provider (so per route),
  * its state, the profile store as `profile` and the macro store as `macro`.
  */
-import { createContext, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { DeviceController, type DeviceState } from '../device/context';
 import type { MacroStore } from '../device/macros/store';
 import type { ProfileStore } from '../device/profiles/store';
@@ -46,10 +46,14 @@ export type DeviceContextValue = DeviceState &
 
 export const DeviceContext = createContext<DeviceContextValue | null>(null);
 
-function useStoreVersion(subscribe: (listener: () => void) => () => void): number {
-  const [version, setVersion] = useState(0);
-  useEffect(() => subscribe(() => setVersion((v) => v + 1)), [subscribe]);
-  return version;
+/**
+ * The store's change count. Read through useSyncExternalStore, which checks the count again
+ * when it subscribes, so a change that a child makes in its own mount effect (which runs
+ * before this provider's effects) is not missed.
+ */
+function useStoreRevision(store: { subscribe: (listener: () => void) => () => void; readonly revision: number }): number {
+  const getRevision = useCallback(() => store.revision, [store]);
+  return useSyncExternalStore(store.subscribe, getRevision, getRevision);
 }
 
 export function DeviceProvider({ children, t, controller: given }: { children: ReactNode; t?: Translate; controller?: DeviceController }) {
@@ -59,8 +63,8 @@ export function DeviceProvider({ children, t, controller: given }: { children: R
   }, [controller, t]);
 
   const state = useSyncExternalStore(controller.subscribe, controller.getState, controller.getState);
-  const profileVersion = useStoreVersion(controller.profile.subscribe);
-  const macroVersion = useStoreVersion(controller.macro.subscribe);
+  const profileVersion = useStoreRevision(controller.profile);
+  const macroVersion = useStoreRevision(controller.macro);
 
   // A spread reads the stores' getters, so each change gives the screens a new view.
   const profile = useMemo<ProfilesView>(() => ({ ...controller.profile }), [controller, profileVersion]);

@@ -45,6 +45,16 @@ export interface J7Knobs {
   dropWrites: number;
   /** The next n sendReport calls reject, as for a device that went away. */
   failWrites: number;
+  /**
+   * Answers inside sendReport, before the write settles, as a fast mouse (or a WebHID
+   * implementation that delivers reports early) does. Ignores `latencyMs` for answers.
+   */
+  answerDuringSend: boolean;
+  /**
+   * Reports sent, in order, just before the next answer (then the list is emptied): a battery
+   * or DPI report the mouse happens to send during a command's wait, or a report of a foreign id.
+   */
+  interject: { reportId?: number; data: number[] }[];
 }
 
 export const CONFIG_REPORT_ID = 0xf0;
@@ -87,7 +97,7 @@ export function defaultJ7State(): J7State {
 }
 
 export function defaultJ7Knobs(): J7Knobs {
-  return { latencyMs: 0, silent: false, wrongEcho: undefined, dropWrites: 0, failWrites: 0 };
+  return { latencyMs: 0, silent: false, wrongEcho: undefined, dropWrites: 0, failWrites: 0, answerDuringSend: false, interject: [] };
 }
 
 export type InputSink = (reportId: number, data: number[]) => void;
@@ -137,13 +147,16 @@ export class J7Mouse {
   private answer(data: number[]): void {
     if (this.knobs.silent) return;
     if (this.knobs.wrongEcho !== undefined) data[0] = this.knobs.wrongEcho;
-    this.emit(data);
+    const now = this.knobs.answerDuringSend;
+    for (const report of this.knobs.interject.splice(0)) this.emit(report.data, report.reportId ?? CONFIG_REPORT_ID, now);
+    this.emit(data, CONFIG_REPORT_ID, now);
   }
 
-  /** Sends one input report after the configured latency. */
-  emit(data: number[], reportId = CONFIG_REPORT_ID): void {
+  /** Sends one input report after the configured latency, or at once (inside the current call). */
+  emit(data: number[], reportId = CONFIG_REPORT_ID, now = false): void {
     const report = pad(data);
-    later(() => this.sink(reportId, report), this.knobs.latencyMs);
+    if (now) this.sink(reportId, report);
+    else later(() => this.sink(reportId, report), this.knobs.latencyMs);
   }
 
   /** The answer to one command, or undefined for a command the firmware ignores. */

@@ -92,33 +92,48 @@ export class MouseDevice {
     return decodeMouseInfo(answer);
   }
 
-  /** Completes from the next "battery" event; queues the 0x30 request after registering for it. */
+  /**
+   * Completes from the next "battery" event; queues the 0x30 request after registering for
+   * it. The bound of the wait starts when the frame goes out, not while it waits in the queue;
+   * a request that could not be sent completes at once with no reading.
+   */
   getBatteryInfo(): Promise<BatteryInfo> {
     return new Promise<BatteryInfo>((resolve, reject) => {
       let done = false;
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const noReading: BatteryInfo = { battery_value: 0, charge_flag: 0 };
       const removeBatteryEntries = () => {
         this.onListeners = this.onListeners.filter((l) => l.name !== 'battery');
       };
-      const timer = setTimeout(() => {
+      const finish = (info: BatteryInfo) => {
         if (done) return;
         done = true;
-        this.onListeners = this.onListeners.filter((l) => l !== entry);
-        resolve({ battery_value: 0, charge_flag: 0 });
-      }, BATTERY_WAIT_MS);
+        clearTimeout(timer);
+        resolve(info);
+      };
       const entry = this.on('battery', (record) => {
         removeBatteryEntries();
-        if (done) return;
-        done = true;
-        clearTimeout(timer);
-        resolve({ battery_value: record.battery, charge_flag: record.charge_flag });
+        finish({ battery_value: record.battery, charge_flag: record.charge_flag });
       }) as unknown as ListenerEntry;
-      this.api.sendDeviceData(batteryRequest()).catch((error: unknown) => {
-        removeBatteryEntries();
-        if (done) return;
-        done = true;
-        clearTimeout(timer);
-        reject(error);
-      });
+      const giveUp = () => {
+        this.onListeners = this.onListeners.filter((l) => l !== entry);
+        finish(noReading);
+      };
+      const onSent = () => {
+        timer = setTimeout(giveUp, BATTERY_WAIT_MS);
+      };
+      this.api.sendCommand(batteryRequest(), { onSent }).then(
+        (outcome) => {
+          if (!outcome.sent) giveUp();
+        },
+        (error: unknown) => {
+          removeBatteryEntries();
+          if (done) return;
+          done = true;
+          clearTimeout(timer);
+          reject(error);
+        },
+      );
     });
   }
 
@@ -132,25 +147,41 @@ export class MouseDevice {
     return decodeConfig(answer);
   }
 
-  /** Writes the first five keys; the DPI button and the wheel always go out as DPI loop, wheel up, wheel down. */
-  /** Resolves true when the write reached the mouse, false when it did not. */
-  async setMouseKeys(keys: readonly KeyBinding[]): Promise<boolean> {
-    const frame = keysWriteFrame(keys);
+  /**
+   * Writes the first five keys; the DPI button and the wheel always go out as DPI loop,
+   * wheel up, wheel down. Resolves true when the frame reached the mouse (an answer that does
+   * not come in time still counts), false when it was refused or the device is closed or gone.
+   */
+  setMouseKeys(keys: readonly KeyBinding[]): Promise<boolean> {
+    let frame: number[];
+    try {
+      frame = keysWriteFrame(keys);
+    } catch (error) {
+      console.error('[setMouseKeys]', error);
+      return Promise.resolve(false);
+    }
     console.log('key_data', frame.map((b) => b.toString(16).padStart(2, '0')).join(' '));
-    await this.api.sendDeviceData(frame);
-    return true;
+    return this.write(frame);
   }
 
-  /** Resolves true when the reset reached the mouse. */
-  async resetAllMouseKeys(): Promise<boolean> {
-    await this.api.sendDeviceData(keysResetFrame());
-    return true;
+  /** The key reset frame; resolves whether it reached the mouse. */
+  resetAllMouseKeys(): Promise<boolean> {
+    return this.write(keysResetFrame());
   }
 
-  /** Resolves true when the block reached the mouse. */
-  async setMouseConfigData(block: Partial<ConfigBlock>): Promise<boolean> {
-    await this.api.sendDeviceData(configWriteFrame(block));
-    return true;
+  /** The settings write; resolves whether it reached the mouse. */
+  setMouseConfigData(block: Partial<ConfigBlock>): Promise<boolean> {
+    return this.write(configWriteFrame(block ?? {}));
+  }
+
+  /** Queues a write; never throws for a refused send or a gone device, it says false. */
+  private async write(frame: number[]): Promise<boolean> {
+    try {
+      return (await this.api.sendCommand(frame)).sent;
+    } catch (error) {
+      console.error('[MouseDevice.write]', error);
+      return false;
+    }
   }
 
   /** Writes the image of the whole macro list (packets, then the commit). */
@@ -174,13 +205,15 @@ export class MouseDevice {
       const loaded = await loadProductConfig(product);
       const file = loaded?.default;
       if (!file) throw new Error('Invalid config file format for ' + product.displayName);
-      return {
+      // Copies: the file is loaded once and shared, and a screen that edits what it got in
+      // place must not change the defaults of a later factory restore.
+      return structuredClone({
         keysLayout: file.keysLayout,
         keys: file.DefaultProfile.mouseKeys,
         config: file.DefaultProfile.defaultConfig,
         dpi: file.dpi,
         dpiConfig: file.dpiConfig,
-      };
+      });
     } catch (error) {
       console.error('Failed to load mouse config:', error);
       return undefined;

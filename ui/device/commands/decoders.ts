@@ -45,9 +45,14 @@ export function blankAnswerBlock(): ConfigBlock {
   };
 }
 
-/** Version text: the last five non-zero bytes of the answer, one character each. */
+/**
+ * Version text: the last five non-zero bytes after the echo, one character each. The echo
+ * byte is never part of it (a short "1.9" must not become "\u00041.9"); an answer without
+ * the echo gives no version.
+ */
 export function decodeVersion(answer: readonly number[]): string {
-  const nonZero = answer.filter((b) => b !== 0);
+  if (answer[0] !== Command.VERSION) return '';
+  const nonZero = answer.slice(1).filter((b) => b !== 0);
   return bytesToAscii(nonZero.slice(-5)).join('');
 }
 

@@ -1,3 +1,4 @@
+import { CONFIG_REPORT_ID } from '../transport/answers';
 import { FRAME_SIZE } from '../transport/CommandTransport';
 import { toLE16 } from '../transport/bytes';
 import { DPI_FIELDS, type ConfigBlock, type KeyBinding } from './types';
@@ -6,7 +7,7 @@ import { DPI_FIELDS, type ConfigBlock, type KeyBinding } from './types';
  * Frames of the configuration commands, as the 64 bytes handed to the
  * transport: byte 0 is the report id, data offset k is frame byte k + 1.
  */
-export const CONFIG_REPORT_ID = 0xf0;
+export { CONFIG_REPORT_ID };
 
 export const Command = {
   VERSION: 0x04,

@@ -7,7 +7,7 @@ import type { MouseDevice } from '../commands/MouseDevice';
 import type { ConfigBlock, MouseKey } from '../commands/types';
 import type { HidDeviceFilter } from '../hid/webhid';
 import { refreshMacroTypes, unbindDeletedMacro } from '../macros/bindings';
-import { MacroImageError } from '../macros/image';
+import { MacroImageError, buildMacroImage } from '../macros/image';
 import type { Macro } from '../macros/macro';
 import { createMacroStore, type MacroStore } from '../macros/store';
 import type { Profile } from '../profiles/profile';
@@ -51,6 +51,11 @@ const CONFIG_FIELDS: readonly (keyof ConfigBlock)[] = [
 ];
 
 const copyKeys = (keys: readonly MouseKey[]): MouseKey[] => keys.map((key) => ({ ...key }));
+
+const MAX_DPI_LEVELS = 6;
+const MAX_REPORT_RATE_INDEX = 3;
+
+const sameJson = (a: unknown, b: unknown): boolean => JSON.stringify(a) === JSON.stringify(b);
 
 /** Writes that are queued and not awaited still must not fail unseen. */
 function queued(what: string, write: Promise<unknown>): void {
@@ -122,6 +127,8 @@ export class DeviceController {
     const device = await openMouse(filters, productName);
     if (!device) {
       console.log('connectedMouse undefined, not find device!');
+      // Whatever was open before is not what the user sees now: no device counts as connected.
+      if (this.state.deviceStatus || this.state.connectedMouse) this.update({ deviceStatus: false, connectedMouse: undefined });
       return false;
     }
     this.update({ deviceStatus: true, connectedMouse: device });
@@ -168,7 +175,7 @@ export class DeviceController {
     }
     this.update({ dpiSyncData: true });
 
-    device.on('statu', (record) => this.update({ mouseDpi: record.dpi, mouseReportRate: record.reportRate }));
+    device.on('statu', (record) => this.followMouseStatus(record.dpi, record.reportRate));
     device.on('battery', (record) => this.update({ battery: record.battery, chargeFlag: record.charge_flag }));
     device.on('mouse_status', (record) => {
       console.log('mouse_status', record);
@@ -177,6 +184,27 @@ export class DeviceController {
     device.on('match', () => {});
     return true;
   };
+
+  /**
+   * The mouse changed its DPI level or polling rate by itself (its DPI button): the block shown
+   * and the profile at `profileIndex` take them, so the next settings write does not put the
+   * old level back.
+   */
+  private followMouseStatus(dpi: number, reportRate: number): void {
+    const change: Partial<DeviceState> = { mouseDpi: dpi, mouseReportRate: reportRate };
+    const block = this.state.mouseConfigInfo;
+    const dpiKnown = Number.isInteger(dpi) && dpi >= 0 && dpi < Math.max(1, block?.dpi_count ?? MAX_DPI_LEVELS);
+    const rateKnown = Number.isInteger(reportRate) && reportRate >= 0 && reportRate <= MAX_REPORT_RATE_INDEX;
+    let next: Partial<ConfigBlock> | undefined;
+    if (block && (dpiKnown || rateKnown)) {
+      next = { ...block };
+      if (dpiKnown) next.dpi_index = dpi;
+      if (rateKnown) next.report_rate = reportRate;
+      change.mouseConfigInfo = next;
+    }
+    this.update(change);
+    if (next) this.profile.updateMouseConfig(this.profile.profileIndex, next);
+  }
 
   /** Marks the device closed; nothing is sent and the device stays open underneath. */
   disconnectMouse = (): void => {
@@ -203,33 +231,65 @@ export class DeviceController {
   /**
    * An edit of the key list: shown at once, stored into the profile at `profileIndex`, then
    * queued to the mouse. Resolves true when the write reached the mouse; false when it did
-   * not (or no mouse is open), so the tab can tell the truth in its toast.
+   * not (or no mouse is open), so the tab can tell the truth in its toast. A write that did
+   * not reach the mouse gives the keys shown and stored back what the mouse holds.
    */
-  applyMouseKeys = (keys: MouseKey[]): Promise<boolean> => {
+  applyMouseKeys = async (keys: MouseKey[]): Promise<boolean> => {
+    const index = this.profile.profileIndex;
+    const before = { shown: this.state.mouseKeys, stored: this.profile.profiles[index]?.mouseKeys };
     this.update({ mouseKeys: keys });
-    this.profile.updateMouseKeys(this.profile.profileIndex, keys);
+    this.profile.updateMouseKeys(index, keys);
     const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
-    if (!device) return Promise.resolve(false);
-    return device.setMouseKeys(keys).catch((error: unknown) => {
+    if (!device) return false;
+    const sent = await device.setMouseKeys(keys).catch((error: unknown) => {
       console.error('[applyMouseKeys]', error);
       return false;
     });
+    if (!sent) {
+      // Only undone while nothing newer replaced the edit.
+      if (this.state.mouseKeys === keys) this.update({ mouseKeys: before.shown });
+      const stored = this.profile.profiles[index]?.mouseKeys;
+      if (before.stored && sameJson(stored, keys)) this.profile.updateMouseKeys(index, before.stored);
+    }
+    return sent;
   };
 
   /**
-   * An edit of the settings block: the change is laid over the block shown, then goes the
-   * same way as a key edit. Resolves with the write's outcome.
+   * An edit of the settings block: the change is laid over the block shown (which always
+   * carries the DPI level and polling rate the mouse last reported), then goes the same way
+   * as a key edit. Resolves with the write's outcome; a failed write is undone as for keys.
    */
-  applyMouseConfig = (change: Partial<ConfigBlock>): Promise<boolean> => {
-    const block: Partial<ConfigBlock> = { ...this.state.mouseConfigInfo, ...change };
-    this.update({ mouseConfigInfo: block });
-    this.profile.updateMouseConfig(this.profile.profileIndex, block);
+  applyMouseConfig = async (change: Partial<ConfigBlock>): Promise<boolean> => {
+    const index = this.profile.profileIndex;
+    const before = {
+      shown: this.state.mouseConfigInfo,
+      mouseDpi: this.state.mouseDpi,
+      mouseReportRate: this.state.mouseReportRate,
+      stored: this.profile.profiles[index]?.defaultConfig,
+    };
+    // Without a block read from the mouse, the level and rate it reported still go out.
+    const reported = { dpi_index: this.state.mouseDpi, report_rate: this.state.mouseReportRate };
+    const block: Partial<ConfigBlock> = { ...(this.state.deviceStatus ? reported : {}), ...this.state.mouseConfigInfo, ...change };
+    const shown: Partial<DeviceState> = { mouseConfigInfo: block };
+    // Once written, the mouse holds the level and rate of the block.
+    if (block.dpi_index !== undefined) shown.mouseDpi = block.dpi_index;
+    if (block.report_rate !== undefined) shown.mouseReportRate = block.report_rate;
+    this.update(shown);
+    this.profile.updateMouseConfig(index, block);
     const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
-    if (!device) return Promise.resolve(false);
-    return device.setMouseConfigData(block).catch((error: unknown) => {
+    if (!device) return false;
+    const sent = await device.setMouseConfigData(block).catch((error: unknown) => {
       console.error('[applyMouseConfig]', error);
       return false;
     });
+    if (!sent) {
+      if (this.state.mouseConfigInfo === block) {
+        this.update({ mouseConfigInfo: before.shown, mouseDpi: before.mouseDpi, mouseReportRate: before.mouseReportRate });
+      }
+      const stored = this.profile.profiles[index]?.defaultConfig;
+      if (before.stored && sameJson(stored, block)) this.profile.updateMouseConfig(index, before.stored);
+    }
+    return sent;
   };
 
   // ---- profiles and resets ------------------------------------------------------------
@@ -265,21 +325,21 @@ export class DeviceController {
     if (device) queued('resetSingleKey', device.setMouseKeys(keys));
   };
 
-  /** Shows the model's default keys and sends the mouse's key reset. */
-  resetAllMouseKeys = async (device: MouseDevice | undefined): Promise<void> => {
+  /** Shows the model's default keys and sends the mouse's key reset; resolves whether it reached the mouse. */
+  resetAllMouseKeys = async (device: MouseDevice | undefined): Promise<boolean> => {
     const source = device ?? this.state.connectedMouse;
-    if (!source) return;
+    if (!source) return false;
     const defaults = await this.requireModelDefaults(source);
     const keys = copyKeys(defaults.keys);
     this.update({ mouseKeys: keys });
     this.profile.updateMouseKeys(this.profile.profileIndex, keys);
-    if (device) await device.resetAllMouseKeys();
+    return device ? device.resetAllMouseKeys() : false;
   };
 
-  /** Writes the model's default settings, then resets the keys. */
-  restoreFactorySettings = async (device: MouseDevice | undefined): Promise<void> => {
+  /** Writes the model's default settings, then resets the keys; resolves whether both reached the mouse. */
+  restoreFactorySettings = async (device: MouseDevice | undefined): Promise<boolean> => {
     const source = device ?? this.state.connectedMouse;
-    if (!source) return;
+    if (!source) return false;
     const defaults = await this.requireModelDefaults(source);
     this.applyModelDefaults(defaults);
     const block: Partial<ConfigBlock> = {};
@@ -288,11 +348,12 @@ export class DeviceController {
     this.update({ dpiSyncData: true, mouseConfigInfo: block });
     const index = this.profile.profileIndex;
     this.profile.updateMouseConfig(index, block);
-    if (device) await device.setMouseConfigData(block);
+    const configSent = device ? await device.setMouseConfigData(block) : false;
     const keys = copyKeys(defaults.keys);
     this.update({ mouseKeys: keys });
     this.profile.updateMouseKeys(index, keys);
-    if (device) await device.resetAllMouseKeys();
+    const keysSent = device ? await device.resetAllMouseKeys() : false;
+    return configSent && keysSent;
   };
 
   // ---- macros -------------------------------------------------------------------------
@@ -316,7 +377,12 @@ export class DeviceController {
    * the mouse did not answer it.
    */
   saveMacros = async (macros: Macro[] = this.macro.macroList): Promise<void> => {
-    if (macros !== this.macro.macroList) this.macro.setMacroList(macros);
+    // Nothing is stored or shown that the image builder refuses (too many macros, a delay or
+    // an image beyond the mouse's fields, a name out of bounds).
+    buildMacroImage(macros, 0);
+    if (macros !== this.macro.macroList && !this.macro.setMacroList(macros)) {
+      throw new MacroImageError('invalidList', 'The macro list was refused: names must have 1 to 20 characters.');
+    }
     const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
     if (!device) return;
     let failure: unknown;

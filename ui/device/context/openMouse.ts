@@ -20,6 +20,7 @@ declare global {
 /**
  * Opens the granted mouse: the only one whatever its name, or among several (by vendor id,
  * ascending) the first, or the first with exactly that product name when one is given.
+ * Completes with nothing when the chosen device cannot be opened (its writes would all fail).
  */
 export async function openMouse(filters: HidDeviceFilter[] = [], productName = ''): Promise<MouseDevice | undefined> {
   const records = await HidRegistry.devices(false, filters);
@@ -29,7 +30,12 @@ export async function openMouse(filters: HidDeviceFilter[] = [], productName = '
     chosen = productName === '' ? byVendor[0] : byVendor.find((record) => record.productName === productName);
   }
   if (!chosen) return undefined;
-  const device = new MouseDevice(new CommandTransport(chosen.address));
+  const transport = new CommandTransport(chosen.address);
+  if (!(await transport.getHID().ensureOpen())) {
+    console.error(`[openMouse] "${chosen.productName}" could not be opened`);
+    return undefined;
+  }
+  const device = new MouseDevice(transport);
   lastMouseDevice = device;
   if (typeof window !== 'undefined') window.API = device;
   return device;

@@ -8,7 +8,7 @@ import {
   UsagePage,
 } from './constants';
 import { normalizeProductName } from './naming';
-import { navigatorHid, type HidDeviceFilter, type HidDeviceLike } from './webhid';
+import { navigatorHid, type HidConnectionEvent, type HidDeviceFilter, type HidDeviceLike } from './webhid';
 
 /** One registered device. Field order matters to nobody but is kept stable. */
 export interface HidDeviceRecord {
@@ -76,8 +76,43 @@ export function newDeviceAddress(): string {
 
 const hid_cache = new Map<string, HidDeviceRecord>();
 
+export type DeviceGoneListener = (address: string, device: HidDeviceLike) => void;
+const goneListeners: DeviceGoneListener[] = [];
+
+/**
+ * Called when a registered device object is unplugged. A replug brings a new object with a
+ * new address, so whatever was kept for the old one (listeners, buffers, queues) can go.
+ */
+export function onDeviceGone(listener: DeviceGoneListener): void {
+  goneListeners.push(listener);
+}
+
+/** Drops a registered device and tells everything that kept state for its address. */
+export function forgetDevice(address: string): void {
+  const record = hid_cache.get(address);
+  if (!record) return;
+  hid_cache.delete(address);
+  for (const listener of goneListeners) listener(address, record._device);
+}
+
+function onHidDisconnect(event: HidConnectionEvent): void {
+  const address = event.device?._address;
+  if (address !== undefined && hid_cache.get(address)?._device === event.device) forgetDevice(address);
+}
+
+const watchedHids = new WeakSet<object>();
+
+/** Subscribes (once per `navigator.hid`) to unplug events, so gone devices are freed. */
+function watchDisconnects(): void {
+  const hid = navigatorHid();
+  if (!hid || watchedHids.has(hid)) return;
+  watchedHids.add(hid);
+  hid.addEventListener('disconnect', onHidDisconnect);
+}
+
 /** Stamps an address on the device object (once) and stores a fresh record under it. */
 export function registerDevice(device: HidDeviceLike): HidDeviceRecord {
+  watchDisconnects();
   const address = device._address ?? newDeviceAddress();
   device._address = address;
   const record: HidDeviceRecord = {

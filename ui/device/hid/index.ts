@@ -1,10 +1,10 @@
 export * from './constants';
 export * from './webhid';
 export * from './naming';
-export { HidRegistry, getDeviceType, isDeviceOfType, hasConfigCollection, registerDevice, newDeviceAddress } from './HidRegistry';
-export type { HidDeviceRecord } from './HidRegistry';
+export { HidRegistry, getDeviceType, isDeviceOfType, hasConfigCollection, registerDevice, newDeviceAddress, onDeviceGone, forgetDevice } from './HidRegistry';
+export type { HidDeviceRecord, DeviceGoneListener } from './HidRegistry';
 export { HidDeviceHandle, reportBuffers, readWaiters, REPORT_BUFFER_CAP } from './HidDeviceHandle';
-export type { BufferedReport, ReadCallback } from './HidDeviceHandle';
+export type { BufferedReport, ReadCallback, AnswerTest } from './HidDeviceHandle';
 export { ConnectionMonitor } from './ConnectionMonitor';
 export type { ConnectionEventName, ConnectionListener } from './ConnectionMonitor';
 export { findUpdateInterface, UPDATE_USAGE_PAGE } from './updateInterface';

@@ -34,7 +34,7 @@ export function mouseButtonBit(webCode: unknown): number {
 /** Why an image cannot be built; `code` lets a screen choose its message. */
 export class MacroImageError extends Error {
   constructor(
-    readonly code: 'tooManyMacros' | 'delayTooLong' | 'imageTooLarge' | 'badSlot',
+    readonly code: 'tooManyMacros' | 'delayTooLong' | 'imageTooLarge' | 'badSlot' | 'invalidList',
     message: string,
   ) {
     super(message);

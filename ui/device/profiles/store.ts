@@ -13,6 +13,8 @@ export interface ProfileStore {
   readonly profiles: Profile[];
   /** The profile that edits are stored into; follows its profile when an earlier one is deleted. */
   readonly profileIndex: number;
+  /** Counts the changes, so a view can tell it missed none. */
+  readonly revision: number;
   setProfileIndex(index: number): void;
   setProfiles(update: ProfileListUpdate): void;
   initProfiles(deviceId?: string): Profile[];
@@ -46,7 +48,9 @@ function isUsableProfile(value: unknown): value is Profile {
 
 /**
  * Reads the stored list. A value that is missing, unreadable, not a list or empty gives
- * null (the built-in list is used); entries the screens could not show are dropped.
+ * null (the built-in list is used); entries the screens could not show are dropped. Row 0
+ * is always the built-in profile (the list bars renaming and deleting it): when the stored
+ * row 0 is unusable, a fresh built-in profile takes its place, so no user profile moves up.
  */
 export function parseStoredProfiles(text: string | null): Profile[] | null {
   if (text === null) return null;
@@ -58,18 +62,24 @@ export function parseStoredProfiles(text: string | null): Profile[] | null {
     return null;
   }
   if (!Array.isArray(value)) return null;
+  const firstIsUsable = isUsableProfile(value[0]);
   const usable = value.filter(isUsableProfile);
   if (usable.length < value.length) console.warn(`[initProfiles] dropped ${value.length - usable.length} unreadable stored profiles`);
-  return usable.length > 0 ? usable : null;
+  if (usable.length === 0) return null;
+  if (firstIsUsable) return usable;
+  const someActive = usable.some((profile) => profile.active === true);
+  return [{ ...clone(defaultProfiles[0] as Profile), active: !someActive }, ...usable];
 }
 
 export function createProfileStore(storage: Storage | undefined = globalThis.localStorage): ProfileStore {
   let list: Profile[] = [];
   let loaded = false;
   let profileIndex = 0;
+  let revision = 0;
   const listeners = new Set<() => void>();
 
   function notify() {
+    revision++;
     for (const listener of [...listeners]) listener();
   }
 
@@ -115,6 +125,9 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
     },
     get profileIndex() {
       return profileIndex;
+    },
+    get revision() {
+      return revision;
     },
     setProfileIndex(index) {
       // Before the list is loaded only profile 0 can be named.

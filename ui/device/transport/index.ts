@@ -1,3 +1,4 @@
 export * from './bytes';
+export * from './answers';
 export { CommandTransport, holdQueue, hidByAddress, commandQueues, FRAME_SIZE, WRITE_TIMEOUT_MS } from './CommandTransport';
-export type { Answer, QueueEntry, CommandQueueRecord } from './CommandTransport';
+export type { Answer, QueueEntry, CommandQueueRecord, CommandOutcome, CommandOptions } from './CommandTransport';

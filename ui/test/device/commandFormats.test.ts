@@ -211,8 +211,8 @@ describe('version text', () => {
     ['echo, 3.1.2 and zeros', [0x04, ...ascii('3.1.2'), 0, 0, 0], '3.1.2'],
     ['a six-character version keeps its last five', [0x04, ...ascii('13.1.2')], '3.1.2'],
     ['zeros between the characters are dropped', [0x04, 0x33, 0, 0x2e, 0x31, 0, 0x2e, 0x32], '3.1.2'],
-    ['the echo counts when fewer than five follow it', [0x04, ...ascii('1.2')], '\u00041.2'],
-    ['any report is decoded (no echo test)', [0x30, 0, 0, 0, 0, 0, 0, 0x35], '05'],
+    ['the echo never counts, even when fewer than five follow it', [0x04, ...ascii('1.9')], '1.9'],
+    ['a report without the echo gives no version', [0x30, 0, 0, 0, 0, 0, 0, 0x35], ''],
     ['an empty answer', [], ''],
   ])('%s', (_name, bytes, expected) => {
     expect(decodeVersion(bytes)).toBe(expected);

@@ -191,14 +191,14 @@ describe('a misbehaving mouse', () => {
     expect(sim.log.entries.filter((e) => e.dir === 'out').map((e) => e.note)).toEqual(['dropped', 'answered']);
   });
 
-  it('an unsolicited report taken as an answer is still raised as an event', async () => {
+  it('an unsolicited report during the wait is raised as an event and is not taken for the answer', async () => {
     const mouse = await open();
     const statu = vi.fn();
     mouse.on('statu', statu);
     sim.setKnobs({ latencyMs: 20 });
     const keys = mouse.getMouseKeys();
     sim.mouse().pressDpiButton();
-    await expect(keys).resolves.toBeUndefined();
+    await expect(keys).resolves.toHaveLength(6);
     expect(statu).toHaveBeenCalledWith({ dpi: 2, reportRate: 3 });
   });
 });

@@ -208,10 +208,10 @@ describe('HidDeviceHandle', () => {
     error.mockRestore();
   });
 
-  it('for an unknown address keeps the defaults and sends nothing', async () => {
+  it('for an unknown address keeps the defaults, sends nothing and says so', async () => {
     const handle = new HidDeviceHandle('no-such-address');
     expect([handle.vendorId, handle.productId, handle.productName, handle.address, handle.interface]).toEqual([-1, -1, '', '', -1]);
-    await expect(handle.hid_write([0xf0, 1])).resolves.toBeUndefined();
+    await expect(handle.hid_write([0xf0, 1])).rejects.toThrow('No device is registered');
   });
 
   it('addListeners sets the second consumer; the last one installed wins and the buffer still fills', async () => {

@@ -60,18 +60,29 @@ describe('CommandTransport', () => {
     expect(writes).toHaveLength(2);
   });
 
-  it('a failed write is logged and the command still takes the next report', async () => {
+  it('a failed write is logged, reported as not sent and not read for; the queue goes on', async () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const { device, transport } = await rig();
+    const { device, writes, transport } = await rig();
     device.onOutputReport = () => {
       throw new Error('unplugged');
     };
-    const answer = transport.sendDeviceData([0xf0, 0x04]);
-    await vi.advanceTimersByTimeAsync(200);
-    device.deliverInputReport(0xf0, [0x30, 0, 0, 0, 0, 0, 0, 55]);
-    await expect(answer).resolves.toEqual([0x30, 0, 0, 0, 0, 0, 0, 55]);
+    const outcome = transport.sendCommand([0xf0, 0x04]);
+    await settle();
+    await expect(outcome).resolves.toEqual({ sent: false, answer: [] });
     expect(error).toHaveBeenCalled();
+    device.onOutputReport = (id, data) => writes.push([id, ...data]);
+    const next = transport.sendCommand([0xf0, 0x04]);
+    await settle();
+    device.deliverInputReport(0xf0, [0x04, 0x31]);
+    await expect(next).resolves.toEqual({ sent: true, answer: [0x04, 0x31] });
     error.mockRestore();
+  });
+
+  it('a sent command that gets no answer still counts as sent', async () => {
+    const { transport } = await rig();
+    const outcome = transport.sendCommand([0xf0, 0x09]);
+    await vi.advanceTimersByTimeAsync(500);
+    await expect(outcome).resolves.toEqual({ sent: true, answer: [] });
   });
 
   it('a write that never settles counts as failed and the queue goes on', async () => {
@@ -131,12 +142,40 @@ describe('CommandTransport', () => {
     expect(transport.commandQueueWrapper.isFlushing).toBe(false);
   });
 
-  it('takes an unsolicited report that arrives during the wait as the answer', async () => {
+  it.each([
+    ['a DPI status report', 0xf0, [0xfa, 0, 0, 0, 0, 0, 0, 0, 2, 4]],
+    ['a battery report', 0xf0, [0x30, 0, 0, 0, 0, 0, 0, 55, 0]],
+    ['a report of a foreign id', 0x13, [0x0e, 1, 2]],
+    ['a report that does not echo', 0xf0, [0x08, 1, 2]],
+  ])('does not take %s during the wait for the settings answer', async (_name, reportId, report) => {
     const { device, transport } = await rig();
     const answer = transport.sendDeviceData([0xf0, 0x0e]);
     await vi.advanceTimersByTimeAsync(10);
-    device.deliverInputReport(0xf0, [0xfa, 0, 0, 0, 0, 0, 0, 0, 2, 4]);
-    await expect(answer).resolves.toEqual([0xfa, 0, 0, 0, 0, 0, 0, 0, 2, 4]);
+    device.deliverInputReport(reportId, report);
+    device.deliverInputReport(0xf0, [0x0e, 9]);
+    await expect(answer).resolves.toEqual([0x0e, 9]);
+  });
+
+  it('takes an answer delivered while the write is still settling', async () => {
+    const { device, transport } = await rig();
+    const send = device.sendReport.bind(device);
+    // The answer comes at once; the write settles 5 ms later.
+    vi.spyOn(device, 'sendReport').mockImplementation(async (id, data) => {
+      await send(id, data);
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    });
+    device.onOutputReport = (_id, data) => device.deliverInputReport(0xf0, [data[0], 0x42]);
+    const answer = transport.sendDeviceData([0xf0, 0x0e]);
+    await vi.advanceTimersByTimeAsync(5);
+    await expect(answer).resolves.toEqual([0x0e, 0x42]);
+  });
+
+  it('never takes a report buffered before the write began', async () => {
+    const { device, transport } = await rig();
+    device.deliverInputReport(0xf0, [0x0e, 0x01]);
+    const answer = transport.sendDeviceData([0xf0, 0x0e]);
+    await vi.advanceTimersByTimeAsync(500);
+    await expect(answer).resolves.toEqual([]);
   });
 });
 
