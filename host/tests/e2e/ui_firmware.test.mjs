@@ -45,7 +45,14 @@ describe('a firmware update in our window (--simulate)', () => {
 
     const tips = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-tips"]';
     assert.deepEqual(await waitForValue(() => texts(session, tips), ['检测到最新版本：V3.1.2，请更新'], { what: 'the upgrade offer' }), ['检测到最新版本：V3.1.2，请更新']);
-    await clickWhenReady(session, '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-button"]');
+    // The tab's content slides in; a click lands only once it stands still and the button is enabled.
+    await waitFor(
+      () => session.execute(`const c = document.querySelector('[data-panel="mousesetting"] [data-testid="tab-content"]');
+        const b = c && c.querySelector('[data-testid="row-mouseVersion"] [data-testid="row-button"]');
+        return !!b && !b.disabled && c.style.transform === '' && c.style.opacity === '' && getComputedStyle(c).visibility === 'visible';`),
+      { what: 'the other-settings tab to settle', timeout: 60000 },
+    );
+    await clickWhenReady(session, '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-button"]', { timeout: 60000 });
     await clickWhenReady(session, '[data-testid="firmware-confirm"]');
 
     // In progress: the dialog shows a percentage between 0 and 100 while the mouse has paused.

@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { OTA_IDENTIFICATION } from '../../device/firmware/identification';
 import { OtaManager } from '../../device/firmware/OtaManager';
 import { OtaHidTransport } from '../../device/firmware/OtaHidTransport';
+import { versionRequest } from '../../device/commands/frames';
+import { CommandTransport } from '../../device/transport/CommandTransport';
 import { IMAGE_SIZE, makeImage, otaWorld, recordingListener, runUntilEnded, sameBytes, startAttempt } from './rig';
 
 // Whole updates run hundreds of fake-timer steps; a busy machine needs more than the default.
@@ -148,6 +150,27 @@ describe('every fault of the mouse ends the update as it should, within a bounde
     expect(attempt.transport.device).toBeNull();
     sim.connect();
     expect(sim.product().ota!.listenerCount).toBe(0);
+  });
+});
+
+describe('the configuration interface during an update', () => {
+  it.each([
+    ['a finished update', {}],
+    ['a failed one', { errorStatus: { code: 0x33, block: 1 } }],
+  ])('waits while the update owns the mouse and works again after %s', async (_name, knobs) => {
+    const { address, sim } = otaWorld(knobs);
+    const config = new CommandTransport(address);
+    await config.getHID().openPromise;
+    const attempt = await startAttempt(address, makeImage(IMAGE_SIZE));
+    let answer: number[] | undefined;
+    void config.sendDeviceData(versionRequest()).then((a) => (answer = a));
+    await vi.advanceTimersByTimeAsync(100);
+    expect(answer).toBeUndefined();
+    expect(sim.log.sent(0x04).length).toBe(0);
+    await runUntilEnded(attempt.ended);
+    await attempt.transport.disconnect();
+    await vi.advanceTimersByTimeAsync(100);
+    expect(answer?.[0]).toBe(0x04);
   });
 });
 

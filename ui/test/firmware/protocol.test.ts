@@ -190,9 +190,9 @@ describe('OtaHidTransport on the simulated mouse', () => {
     expect(first.getProductName()).toBe('');
   });
 
-  it('fails with "No device found" when the update interface is not granted', async () => {
+  it('fails when the update interface is not attached', async () => {
     const { address, sim } = otaWorld();
     sim.hid.detach(sim.product().ota!);
-    await expect(new OtaHidTransport().findDevice(address)).rejects.toThrow('No device found');
+    await expect(new OtaHidTransport().findDevice(address)).rejects.toThrow(/not available/);
   });
 });
