@@ -193,6 +193,6 @@ describe('OtaHidTransport on the simulated mouse', () => {
   it('fails when the update interface is not attached', async () => {
     const { address, sim } = otaWorld();
     sim.hid.detach(sim.product().ota!);
-    await expect(new OtaHidTransport().findDevice(address)).rejects.toThrow(/not available/);
+    await expect(new OtaHidTransport().findDevice(address)).rejects.toThrow('No device found');
   });
 });
