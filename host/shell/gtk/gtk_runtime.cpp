@@ -8,6 +8,10 @@
 
 namespace shell::gtk {
 
+namespace {
+constexpr guint kWebProcessMemoryLimitMb = 128;
+}  // namespace
+
 GtkRuntime::GtkRuntime(BuilderConfig& config, bool automation)
     : config_(config), automation_(automation) {}
 
@@ -31,7 +35,13 @@ Result<void> GtkRuntime::initialise() {
   std::string cache = (shared->dataDir / "cache").string();
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  webContext_ = webkit_web_context_new_with_website_data_manager(manager);
+  // One small document: the web process gives back its caches early instead of keeping them
+  // for pages it will never show.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
+  webContext_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(webContext_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 

@@ -53,9 +53,6 @@ WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
   webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(false));
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // One flat page: without the compositor's layers the web process needs about 70 MiB less
-  // (./dev bench, memory), and the page draws the same.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);
   return view;
 }
