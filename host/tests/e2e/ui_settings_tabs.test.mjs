@@ -11,6 +11,7 @@ import { clickWhenReady, saveScreenshot, startUiHost, texts, waitForElement, wai
 const sim = (session, fn, arg = null) => session.execute(`return (${fn})(window.__j7sim, arguments[0]);`, arg);
 
 const ENTER = '\uE007';
+const BACKSPACE = '\uE003';
 const tabNamed = (label) => `//*[@role="tab"][normalize-space(.)=${JSON.stringify(label)}]`;
 const SELECTED_FIELD = '[data-panel="mousedpi"] [data-testid="dpi-level"][data-selected] [data-testid="dpi-field"]';
 
@@ -25,13 +26,21 @@ async function openDevicePage(session) {
 
 /** Shows a tab and waits until its content has come in. */
 async function showTab(session, label, panel) {
-  await clickWhenReady(session, tabNamed(label), { using: 'xpath' });
+  // While the tab bar still slides in, a click can land on its neighbour: click until it is selected.
+  await waitFor(async () => {
+    await clickWhenReady(session, tabNamed(label), { using: 'xpath' });
+    return session.execute(`return document.querySelector('[data-panel="${panel}"]').offsetParent !== null`);
+  }, { interval: 500, what: `the ${label} tab to be selected` });
   await waitFor(
     () => session.execute(`const p = document.querySelector('[data-panel="${panel}"]');
       return !!p && p.offsetParent !== null && Array.from(p.querySelectorAll('[data-testid="tab-content"], [data-testid$="-card"]'))
         .every((e) => getComputedStyle(e).visibility === 'visible' && getComputedStyle(e).opacity === '1' && e.style.transform === '')`),
     { what: `the ${label} tab's content` },
-  );
+  ).catch(async (error) => {
+    const state = await session.execute(`return Array.from(document.querySelectorAll('[data-panel="${panel}"], [data-panel="${panel}"] [data-testid="tab-content"], [data-panel="${panel}"] [data-testid$="-card"]'))
+      .map((e) => [e.getAttribute('data-testid') || e.getAttribute('data-panel'), e.offsetParent !== null, getComputedStyle(e).visibility, getComputedStyle(e).opacity, e.style.transform].join(' '))`);
+    throw new Error(`${error.message}: ${JSON.stringify(state)}`);
+  });
 }
 
 async function screenshot(session, name) {
@@ -57,8 +66,8 @@ describe('the DPI and performance tabs in the host (--simulate)', () => {
     const field = await waitForElement(session, SELECTED_FIELD);
     assert.equal(await session.execute(`return document.querySelector('${SELECTED_FIELD}').value`), '1600');
 
-    await session.command('POST', `/element/${field}/clear`, {});
-    await session.sendKeys(field, `5000${ENTER}`);
+    // Typed as a user types: the caret starts at the end, four backspaces take "1600" away.
+    await session.sendKeys(field, `${BACKSPACE.repeat(4)}5000${ENTER}`);
     const writes = await waitFor(async () => {
       const sent = await sim(session, (s) => s.log.sent(0x0f, 'cable').map((e) => e.data));
       return sent.length ? sent : null;
