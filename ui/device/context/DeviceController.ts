@@ -267,7 +267,9 @@ export class DeviceController {
       mouseReportRate: this.state.mouseReportRate,
       stored: this.profile.profiles[index]?.defaultConfig,
     };
-    const block: Partial<ConfigBlock> = { ...this.state.mouseConfigInfo, ...change };
+    // Without a block read from the mouse, the level and rate it reported still go out.
+    const reported = { dpi_index: this.state.mouseDpi, report_rate: this.state.mouseReportRate };
+    const block: Partial<ConfigBlock> = { ...(this.state.deviceStatus ? reported : {}), ...this.state.mouseConfigInfo, ...change };
     const shown: Partial<DeviceState> = { mouseConfigInfo: block };
     // Once written, the mouse holds the level and rate of the block.
     if (block.dpi_index !== undefined) shown.mouseDpi = block.dpi_index;

@@ -83,6 +83,8 @@ export class HidDeviceHandle {
   address = '';
   openPromise: Promise<void> = Promise.resolve();
   _hidDevice: HidDeviceRecord | undefined;
+  /** The last second consumer installed, put back when the device is opened again after a close. */
+  private consumer: HidInputReportListener | undefined;
 
   constructor(address: string) {
     this._hidDevice = HidRegistry.hid_cache.get(address);
@@ -174,7 +176,12 @@ export class HidDeviceHandle {
   /** The buffering consumer (one per device object): feeds a waiting read or buffers the report. */
   setupListeners(): void {
     const record = this._hidDevice;
-    if (!record || bufferingListeners.has(record._device)) return;
+    if (!record) return;
+    if (this.consumer && !record._device.oninputreport && !goneDevices.has(record._device)) {
+      record._device.oninputreport = this.consumer;
+      secondConsumers.set(record._device, this.consumer);
+    }
+    if (bufferingListeners.has(record._device)) return;
     const address = this.address;
     const listener: HidInputReportListener = (event) => {
       const data = reportDataBytes(event.data);
@@ -284,5 +291,6 @@ export class HidDeviceHandle {
     if (!record || goneDevices.has(record._device)) return;
     record._device.oninputreport = handler;
     secondConsumers.set(record._device, handler);
+    this.consumer = handler;
   }
 }

@@ -87,6 +87,20 @@ describe('loading the profile list', () => {
     const store = createProfileStore(localStorage);
     expect(store.initProfiles('x')).toEqual([good]);
   });
+
+  it.each([
+    ['a malformed first entry', [{ name: 'onboardConfig', mouseKeys: 'junk' }, profile('mine', true)], false],
+    ['a first entry that is no record', [null, profile('mine')], true],
+  ])('keeps row 0 the built-in profile when the stored list has %s', (_name, list, builtInActive) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const store = storeWith(list as Profile[]);
+    expect(store.profiles.map((p) => [p.name, p.active])).toEqual([
+      ['onboardConfig', builtInActive],
+      ['mine', !builtInActive],
+    ]);
+    expect(store.profiles[0]).toEqual({ ...defaultProfiles[0], active: builtInActive });
+    expect(stored()[0].name).toBe('onboardConfig');
+  });
 });
 
 describe('changing the list', () => {

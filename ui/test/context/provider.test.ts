@@ -1,4 +1,4 @@
-import { act, createElement } from 'react';
+import { act, createElement, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
 import { DeviceProvider, useDeviceContext, type DeviceContextValue } from '../../context';
@@ -62,5 +62,35 @@ describe('DeviceProvider', () => {
     expect(seen.value!.macro.macroList.map((m) => m.name)).toEqual(['m']);
     act(() => seen.value!.setCurrentTab('dpi'));
     expect(seen.value!.currentTab).toBe('dpi');
+  });
+
+  it.each([
+    [
+      'a profile list',
+      (value: DeviceContextValue) => value.profile.setProfiles([{ name: 'onboardConfig', active: true, mouseKeys: [], defaultConfig: {} }]),
+      (value: DeviceContextValue) => value.profile.profiles.length,
+      1,
+    ],
+    [
+      'a macro list',
+      (value: DeviceContextValue) => value.macro.setMacroList([{ name: 'from a child', type: 0, actions: [] }]),
+      (value: DeviceContextValue) => value.macro.macroList.length,
+      1,
+    ],
+    ['the device state', (value: DeviceContextValue) => value.setCurrentTab('dpi'), (value: DeviceContextValue) => value.currentTab, 'dpi'],
+  ] as const)('shows %s that a child changes in its own mount effect', (_name, change, shown, expected) => {
+    const seen: { value?: DeviceContextValue } = {};
+    function Child() {
+      const value = useDeviceContext();
+      seen.value = value;
+      useEffect(() => {
+        change(value);
+      }, []);
+      return null;
+    }
+    const root = createRoot(document.createElement('div'));
+    act(() => root.render(createElement(DeviceProvider, { children: createElement(Child) })));
+    unmount = () => root.unmount();
+    expect(shown(seen.value!)).toBe(expected);
   });
 });
