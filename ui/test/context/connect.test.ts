@@ -69,7 +69,8 @@ describe('opening a mouse', () => {
     expect(state.mouseDeviceInfo).toBe('');
     expect(state.mouseConfigInfo).toBeUndefined();
     expect(state.mouseKeys.map((k) => k.keyName)).toEqual(['leftButton', 'rightButton', 'middleButton', 'backward', 'forward', 'dpi']);
-  });
+    // Every read waits out its real 500 ms and the battery its 2 s: room for a loaded machine.
+  }, 20_000);
 
   it('fails after marking the device open when the model data cannot be loaded, and reads nothing', async () => {
     const { sim, controller, commands } = makeRig();
