@@ -329,6 +329,7 @@ const en_US: EnglishLocaleTable = {
   upgradeTip: 'To ensure a stable online upgrade, please use a wired connection. If you are currently in 2.4G mode, please exit this driver page, re-enter, switch to wired mode, and then begin the upgrade process.',
   exportSuccess: 'Export successful',
   exportFail: 'Export failed',
+  keySetFail: 'The key setting did not reach the mouse',
 };
 
 export default en_US;

@@ -53,7 +53,7 @@ export const localeKeys = [
   'directExit', 'cancel', 'exitMacro', 'createType', 'standardDelay', 'startRecording',
   'stopRecording', 'continueRecording', 'isSave', 'saveSuccess', 'saveFail', 'resetMarco',
   'haveReset', 'lessThan', 'firmwareUpdateSuccess', 'firmwareUpdateFail', 'upgrade',
-  'confirmUpgrade', 'upgradeConfirm', 'upgradeTip', 'exportSuccess', 'exportFail',
+  'confirmUpgrade', 'upgradeConfirm', 'upgradeTip', 'exportSuccess', 'exportFail', 'keySetFail',
 ] as const;
 
 export type LocaleKey = (typeof localeKeys)[number];
@@ -75,7 +75,7 @@ export const keysMissingFromOtherLanguages = [
   'downMoveLight', 'wave', 'neonLight', 'touringFlash', 'yoyoBall', 'unidirectionalFlashing',
   'circularBreathing', 'turnOffTheLight', 'firmwareUpdateSuccess', 'firmwareUpdateFail',
   'upgrade', 'confirmUpgrade', 'upgradeConfirm', 'upgradeTip',
-  'exportSuccess', 'exportFail',
+  'exportSuccess', 'exportFail', 'keySetFail',
 ] as const;
 
 export type EnglishLocaleKey = Exclude<LocaleKey, (typeof keysMissingFromEnglish)[number]>;

@@ -331,6 +331,7 @@ const zh_CN: LocaleTable = {
   upgradeTip: '为确保在线升级稳定进行，请务必使用有线连接。若您目前处于 2.4G模式，请先退出本驱动页面，重新进入后切换至有线模式，再开始升级操作。',
   exportSuccess: '导出成功',
   exportFail: '导出失败',
+  keySetFail: '按键设置未能写入鼠标',
 };
 
 export default zh_CN;

@@ -1,10 +1,141 @@
 'use client';
 
-import { TabPlaceholder } from '../TabPlaceholder';
+import { useState } from 'react';
+import { Box, Flex, Image } from '@chakra-ui/react';
+import { useDeviceContext } from '@/context';
+import type { KeyInfo } from '@/device/tables/types';
+import { useLanguage } from '@/i18n';
+import {
+  assignBinding,
+  assignRefusal,
+  bindingOfEntry,
+  bindingOfPayload,
+  hasKeyBox,
+  isDefaultKey,
+  keysAtDefaults,
+  labelOf,
+  selectRefusal,
+  type AssignOutcome,
+  type KeyListKind,
+  type KeyView,
+} from './assign';
+import { KeyCallout } from './KeyCallout';
+import { KeyPanel } from './KeyPanel';
+import { RestoreAllButton } from './RestoreAllButton';
+import { useKeyToast } from './useKeyToast';
 
-/** The key-setting tab: the mouse picture with its callouts and the key panel. */
-export function KeySettingTab({ active, view, title }: { active: boolean; view: 'SixButtonView' | 'TenButtonView'; title: string }) {
-  return <TabPlaceholder title={title} active={active} view={view} />;
+/** The product picture; the same for every device. */
+export function MousePictureBox() {
+  return (
+    <Box className="y6_mouse_box" data-testid="mouse-picture">
+      <Image className="mouse_body" src="/products/mouse_q5v.png" alt="Mouse Body" draggable={false} />
+    </Box>
+  );
+}
+
+/**
+ * The key-setting tab: the mouse picture with a callout per button, and the key panel beside
+ * it while a button is selected. Both views behave alike; they differ in their default table,
+ * the DPI button's lock and the wheel, which has no box in the ten-button view.
+ */
+export function KeySettingTab({ view }: { active: boolean; view: KeyView; title: string }) {
+  const { t } = useLanguage('');
+  const toast = useKeyToast();
+  const { mouseKeys, mouseLayout, selKeyIndex, setSelKeyIndex, connectedMouse, resetSingleKey, resetAllMouseKeys, macro, controller } =
+    useDeviceContext();
+  const [hovered, setHovered] = useState<number | undefined>(undefined);
+
+  if (!mouseKeys || mouseKeys.length === 0) return null;
+
+  const report = (outcome: AssignOutcome, label: string) => {
+    if (outcome.status === 'refused') toast(t(outcome.refusal));
+    else if (outcome.status === 'written') toast(`${t('haveSet')}：${label}`);
+    else if (outcome.status !== 'unchanged') toast(t('keySetFail'), 'error');
+  };
+
+  const select = (position: number) => {
+    const refusal = selectRefusal(view, position);
+    if (refusal) {
+      toast(t(refusal));
+      return;
+    }
+    setSelKeyIndex(position);
+  };
+
+  const pickEntry = (kind: KeyListKind, entry: KeyInfo): boolean => {
+    const refusal = assignRefusal(selKeyIndex);
+    if (refusal) {
+      toast(t(refusal));
+      return false;
+    }
+    const label = t(entry.name);
+    void assignBinding(controller, selKeyIndex, bindingOfEntry(kind, entry, t)).then((outcome) => report(outcome, label));
+    return true;
+  };
+
+  const dropPayload = (position: number, payload: string) => {
+    const refusal = assignRefusal(position);
+    if (refusal) {
+      toast(t(refusal));
+      return;
+    }
+    const binding = bindingOfPayload(payload, macro.macroList.length);
+    if (!binding) {
+      console.warn('[KeySettingTab] drop ignored:', payload);
+      return;
+    }
+    void assignBinding(controller, position, binding).then((outcome) => report(outcome, labelOf(binding, t)));
+  };
+
+  const restoreOne = (position: number) => {
+    setHovered(undefined);
+    setSelKeyIndex(-1);
+    void resetSingleKey(connectedMouse, position).catch((error: unknown) => console.error('[resetSingleKey]', error));
+  };
+
+  const restoreAll = () => {
+    setSelKeyIndex(-1);
+    void resetAllMouseKeys(connectedMouse).catch((error: unknown) => console.error('[resetAllMouseKeys]', error));
+  };
+
+  const selected = selKeyIndex >= 0;
+
+  return (
+    <Flex h="calc(100vh - 180px)" minH="536px" data-testid="tab-content" data-view={view}>
+      {selected && (
+        <Box flex={1} minW="336px">
+          <KeyPanel onPick={pickEntry} />
+        </Box>
+      )}
+      <Box flex={selected ? 2 : 1} position="relative">
+        <Flex direction="column" position="absolute" left="50%" top="50%" transform="translate(-50%, -50%)" data-testid="picture-area">
+          <MousePictureBox />
+          {mouseLayout.map((layout, position) => {
+            const key = mouseKeys[position];
+            const withBox = hasKeyBox(view, position) && key !== undefined;
+            return (
+              <KeyCallout
+                key={position}
+                position={position}
+                layout={layout}
+                label={key ? labelOf(key, t) : ''}
+                selected={position === selKeyIndex}
+                withBox={withBox}
+                restorable={key !== undefined && !isDefaultKey(view, position, key)}
+                menuOpen={withBox && hovered === position}
+                restoreText={t('restoreDefault')}
+                onHover={setHovered}
+                onSelect={select}
+                onDropPayload={dropPayload}
+                onRestore={restoreOne}
+              />
+            );
+          })}
+          <RestoreAllButton view={view} atDefaults={keysAtDefaults(view, mouseKeys)} onReset={restoreAll} />
+        </Flex>
+      </Box>
+    </Flex>
+  );
 }
 
 export default KeySettingTab;
