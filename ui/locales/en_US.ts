@@ -330,6 +330,7 @@ const en_US: EnglishLocaleTable = {
   exportSuccess: 'Export successful',
   exportFail: 'Export failed',
   keySetFail: 'The key setting did not reach the mouse',
+  macroSaveFail: 'The macros did not reach the mouse; nothing was saved',
 };
 
 export default en_US;

@@ -25,8 +25,8 @@ const tables: Record<LocaleCode, Record<string, string>> = {
 const placeholdersOf = (text: string) => [...text.matchAll(/\{\{\s*([^}]*?)\s*\}\}/g)].map((m) => m[1]).sort();
 
 describe('key list', () => {
-  it('has 330 distinct keys', () => {
-    expect(localeKeys).toHaveLength(330);
+  it('has 331 distinct keys', () => {
+    expect(localeKeys).toHaveLength(331);
     expect(new Set(localeKeys).size).toBe(localeKeys.length);
   });
 
@@ -38,8 +38,8 @@ describe('key list', () => {
   });
 
   it('gives each table its key count', () => {
-    expect(keysOfTable('zh_CN')).toHaveLength(330);
-    expect(keysOfTable('en_US')).toHaveLength(328);
+    expect(keysOfTable('zh_CN')).toHaveLength(331);
+    expect(keysOfTable('en_US')).toHaveLength(329);
     for (const code of otherLanguageCodes) expect(keysOfTable(code)).toHaveLength(275);
   });
 });

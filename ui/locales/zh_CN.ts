@@ -332,6 +332,7 @@ const zh_CN: LocaleTable = {
   exportSuccess: '导出成功',
   exportFail: '导出失败',
   keySetFail: '按键设置未能写入鼠标',
+  macroSaveFail: '宏未能写入鼠标，保存失败',
 };
 
 export default zh_CN;

@@ -26,7 +26,7 @@ describe('saving', () => {
     const rig = makeRig();
     await rig.open();
     expect(await saveMacroList(rig.controller, [macro('one')])).toBe('written');
-    expect(decodeMacroImage(rig.sim.mouse().macros.image(0)).length).toBeGreaterThan(0);
+    expect(decodeMacroImage(rig.sim.mouse().macros.image(0)!).length).toBeGreaterThan(0);
     expect(mouseHoldsCurrentList(rig.controller)).toBe(true);
   });
 
@@ -96,7 +96,7 @@ describe('binding by click', () => {
     const outcome = await bindMacroByClick(rig.controller, 2, 1);
     expect(outcome.status).toBe('written');
     expect(keyWrites(rig)).toBeGreaterThan(0);
-    const decoded = decodeMacroImage(rig.sim.mouse().macros.image(0));
+    const decoded = decodeMacroImage(rig.sim.mouse().macros.image(0)!);
     expect(decoded.length).toBe(2);
     expect(rig.sim.mouse().state.bindings[2]).toEqual([112, 1, 0, 0]);
     expect(mouseHoldsCurrentList(rig.controller)).toBe(true);
@@ -131,7 +131,7 @@ describe('deleting', () => {
     await bindMacroByClick(rig.controller, 2, 2);
     expect(await deleteMacroAt(rig.controller, 1)).toBe('written');
     expect(rig.sim.mouse().state.bindings[2]).toEqual([112, 1, 0, 3]);
-    expect(decodeMacroImage(rig.sim.mouse().macros.image(0)).length).toBe(2);
+    expect(decodeMacroImage(rig.sim.mouse().macros.image(0)!).length).toBe(2);
     expect(mouseHoldsCurrentList(rig.controller)).toBe(true);
   });
 });
