@@ -8,6 +8,7 @@ import { useLanguage } from '@/i18n';
 import { ActionStrip } from './ActionStrip';
 import { DEFAULT_STANDARD_DELAY, MAX_DELAY, MIN_DELAY, acceptStandardDelay, offeredMacroTypes, type WorkingMacro } from './editing';
 import { macroTypeIcons } from './MacroIcons';
+import { RECORDER_CONTROL_ATTRIBUTE } from './recorder';
 
 const ACCENT = '#FF5019';
 
@@ -47,7 +48,8 @@ export function MacroEditor({ macro, onChange, onRecording }: MacroEditorProps) 
 
   return (
     <Flex direction="column" gap="20px" data-testid="macro-editor">
-      <Flex justify="space-between" align="center" wrap="wrap" gap="16px">
+      {/* The type buttons and the delay controls belong to the editor, never to the macro. */}
+      <Flex justify="space-between" align="center" wrap="wrap" gap="16px" {...{ [RECORDER_CONTROL_ATTRIBUTE]: '' }}>
         <Flex align="center" gap="10px">
           <Text color="white" fontSize="14px">
             {t('createType')}

@@ -23,6 +23,7 @@ import { useLanguage } from '@/i18n';
 import { useAnimation } from '../../../animation';
 import { canSaveMacro, exitNeedsDialog, saveRefusal, snapshotOf, type WorkingMacro } from './editing';
 import { MacroNameEditor } from './MacroNameEditor';
+import { RECORDER_CONTROL_ATTRIBUTE } from './recorder';
 import type { SaveOutcome } from './saving';
 import { useMacroToast } from './useMacroToast';
 
@@ -135,7 +136,7 @@ export function MacroOverlayFrame({ session, headerVisible, children }: { sessio
         flexDirection="column"
       >
         <Flex ref={elementRef} direction="column" h="100%">
-          <Flex align="center" justify="space-between" px="32px" h="72px" borderBottom="1px solid #3a3d42" flexShrink={0}>
+          <Flex align="center" justify="space-between" px="32px" h="72px" borderBottom="1px solid #3a3d42" flexShrink={0} {...{ [RECORDER_CONTROL_ATTRIBUTE]: '' }}>
             <MacroNameEditor
               name={working.name}
               visible={headerVisible}
