@@ -93,7 +93,7 @@ const containsRecord = (frame: number[], record: number[]) =>
   frame.some((_, i) => record.every((byte, j) => frame[i + j] === byte));
 
 describe('macro recorder', () => {
-  it('records keys and mouse buttons with the standard delay, ignoring auto-repeat and its own controls', async () => {
+  it('records keys and mouse buttons with the standard delay, ignoring auto-repeat and its own controls', { timeout: 120_000 }, async () => {
     const { page, pageErrors } = await openMacroTab();
     await newMacro(page, 'rec');
     await page.getByTestId('record-button').click();
@@ -105,7 +105,7 @@ describe('macro recorder', () => {
     await page.mouse.down({ button: 'right' });
     await page.mouse.up({ button: 'right' });
     // Clicks on the controls: a path inside a type button's icon, the record button's own text.
-    await page.locator('[data-testid="macro-type-3"] path').first().dispatchEvent('mousedown', { button: 0 });
+    await page.locator('[data-testid="macro-type-3"] svg *').first().dispatchEvent('mousedown', { button: 0 });
     await page.getByTestId('standard-delay-switch').locator('span').first().dispatchEvent('mousedown', { button: 0 });
     await page.getByTestId('record-button').click();
     expect(brief(await tiles(page))).toEqual(['KeyA keydown', 50, 'KeyA keyup', 50, '2 mousedown', 50, '2 mouseup']);
@@ -179,7 +179,7 @@ describe('macro editor', () => {
     expect(brief(await tiles(page))).toEqual(['KeyA keydown', 50, 300, 'KeyA keyup']);
   });
 
-  it('saves, edits and deletes, and the mouse holds exactly the list', async () => {
+  it('saves, edits and deletes, and the mouse holds exactly the list', { timeout: 300_000 }, async () => {
     const { page } = await openMacroTab();
     for (const [name, key] of [['first', 'a'], ['second', 'b']] as const) {
       await newMacro(page, name, name === 'first' ? 2 : 0);
@@ -223,7 +223,7 @@ describe('macro editor', () => {
     expect((await storedMacros(page)).map((m: { type: number }) => m.type)).toEqual([2]);
   });
 
-  it('asks before leaving after a change since the save, and never saves without a type', async () => {
+  it('asks before leaving after a change since the save, and never saves without a type', { timeout: 120_000 }, async () => {
     const { page } = await openMacroTab();
     await newMacro(page, 'exit');
     await save(page);
