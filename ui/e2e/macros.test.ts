@@ -1,9 +1,12 @@
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { commandCount, openWithSim, sim, type SimOptions } from './homeSim';
 
 const suite = pageSuite();
+const artifacts = fileURLToPath(new URL('../../artifacts/e2e/', import.meta.url));
 const STORAGE_KEY = 'macro_KORVELINE J7';
 
 interface Tile {
@@ -110,6 +113,9 @@ describe('macro recorder', () => {
     await page.getByTestId('record-button').click();
     expect(brief(await tiles(page))).toEqual(['KeyA keydown', 50, 'KeyA keyup', 50, '2 mousedown', 50, '2 mouseup']);
     expect(await page.getByTestId('record-button').innerText()).toBe('继续录制');
+    await page.getByTestId('sortable-action').nth(4).hover();
+    mkdirSync(artifacts, { recursive: true });
+    await page.screenshot({ path: artifacts + 'macro-editor-chromium-zh.png' });
     expect(pageErrors).toEqual([]);
   });
 
