@@ -83,8 +83,10 @@ describe('the macro editor in the host (--simulate)', () => {
     await xdotool('key', '--clearmodifiers', 'b');
     await waitFor(async () => (await tiles(session)).length >= 11, { what: 'the recorded tiles' });
     await clickWhenReady(session, '[data-testid="record-button"]');
-    assert.deepEqual(await tiles(session), ['KeyA keydown', 50, 'KeyA keyup', 50, '2 mousedown', 50, '2 mouseup', 50, 'KeyB keydown', 50, 'KeyB keyup']);
     await saveScreenshot(session, 'simulate-macro-editor');
+    // The release of the right button comes in its place only once the window no longer opens
+    // the engine's context menu on the press (which holds the pointer until the next key).
+    assert.deepEqual(await tiles(session), ['KeyA keydown', 50, 'KeyA keyup', 50, '2 mousedown', 50, '2 mouseup', 50, 'KeyB keydown', 50, 'KeyB keyup']);
 
     await sim(session, (s) => s.log.clear());
     await clickWhenReady(session, '[data-testid="macro-save"]');
