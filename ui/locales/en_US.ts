@@ -331,6 +331,7 @@ const en_US: EnglishLocaleTable = {
   exportFail: 'Export failed',
   settingNotTaken: 'Not set: the mouse did not take the change',
   keySetFail: 'The key setting did not reach the mouse',
+  macroSaveFail: 'The macros did not reach the mouse; nothing was saved',
 };
 
 export default en_US;

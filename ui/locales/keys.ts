@@ -54,7 +54,7 @@ export const localeKeys = [
   'stopRecording', 'continueRecording', 'isSave', 'saveSuccess', 'saveFail', 'resetMarco',
   'haveReset', 'lessThan', 'firmwareUpdateSuccess', 'firmwareUpdateFail', 'upgrade',
   'confirmUpgrade', 'upgradeConfirm', 'upgradeTip', 'exportSuccess', 'exportFail',
-  'settingNotTaken', 'keySetFail',
+  'settingNotTaken', 'keySetFail', 'macroSaveFail',
 ] as const;
 
 export type LocaleKey = (typeof localeKeys)[number];
@@ -76,7 +76,7 @@ export const keysMissingFromOtherLanguages = [
   'downMoveLight', 'wave', 'neonLight', 'touringFlash', 'yoyoBall', 'unidirectionalFlashing',
   'circularBreathing', 'turnOffTheLight', 'firmwareUpdateSuccess', 'firmwareUpdateFail',
   'upgrade', 'confirmUpgrade', 'upgradeConfirm', 'upgradeTip',
-  'exportSuccess', 'exportFail', 'settingNotTaken', 'keySetFail',
+  'exportSuccess', 'exportFail', 'settingNotTaken', 'keySetFail', 'macroSaveFail',
 ] as const;
 
 export type EnglishLocaleKey = Exclude<LocaleKey, (typeof keysMissingFromEnglish)[number]>;

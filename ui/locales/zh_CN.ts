@@ -333,6 +333,7 @@ const zh_CN: LocaleTable = {
   exportFail: '导出失败',
   settingNotTaken: '设置失败：鼠标未接受此更改',
   keySetFail: '按键设置未能写入鼠标',
+  macroSaveFail: '宏未能写入鼠标，保存失败',
 };
 
 export default zh_CN;

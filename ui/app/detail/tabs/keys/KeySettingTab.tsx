@@ -20,6 +20,7 @@ import {
   type KeyView,
 } from './assign';
 import { KeyCallout } from './KeyCallout';
+import { assignWithMacros, type MacroBindOutcome } from './macros/saving';
 import { KeyPanel } from './KeyPanel';
 import { RestoreAllButton } from './RestoreAllButton';
 import { useKeyToast } from './useKeyToast';
@@ -47,8 +48,9 @@ export function KeySettingTab({ view }: { active: boolean; view: KeyView; title:
 
   if (!mouseKeys || mouseKeys.length === 0) return null;
 
-  const report = (outcome: AssignOutcome, label: string) => {
+  const report = (outcome: AssignOutcome | MacroBindOutcome, label: string) => {
     if (outcome.status === 'refused') toast(t(outcome.refusal));
+    else if (outcome.status === 'imageFailed') toast(t('macroSaveFail'), 'error');
     else if (outcome.status === 'written') toast(`${t('haveSet')}：${label}`);
     else if (outcome.status !== 'unchanged') toast(t('keySetFail'), 'error');
   };
@@ -84,7 +86,8 @@ export function KeySettingTab({ view }: { active: boolean; view: KeyView; title:
       console.warn('[KeySettingTab] drop ignored:', payload);
       return;
     }
-    void assignBinding(controller, position, binding).then((outcome) => report(outcome, labelOf(binding, t)));
+    // A dropped macro first brings the mouse's macro image up to date.
+    void assignWithMacros(controller, position, binding).then((outcome) => report(outcome, labelOf(binding, t)));
   };
 
   const restoreOne = (position: number) => {

@@ -1,0 +1,112 @@
+// The macro editor inside the real host with --simulate: a macro recorded from real X key
+// presses and the right mouse button, saved to the simulated mouse and bound to a button.
+// A screenshot of the editor goes to artifacts/e2e/.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
+
+import { waitFor, x11 } from './lib/index.mjs';
+import { clickWhenReady, saveScreenshot, startUiHost, texts, waitForElement, waitForValue } from './lib/ui.mjs';
+
+const run = promisify(execFile);
+const xdotool = (...args) => run('xdotool', args.map(String));
+
+const DETAIL = 'app://localhost/detail?productName=KORVELINE%20J7';
+const KEY_WRITE = 0x09;
+
+const sim = (session, fn, arg = null) => session.execute(`return (${fn})(window.__j7sim, arguments[0]);`, arg);
+const keyBox = (n) => `[data-testid="key-box"][data-position="${n}"]`;
+
+/** Where the page's (0, 0) is on the screen, as the page itself sees the pointer. */
+async function pageOrigin(session, window) {
+  await session.execute(`window.__lastPointer = null;
+    addEventListener('mousemove', (e) => { window.__lastPointer = { x: e.clientX, y: e.clientY }; }, { once: true });`);
+  const g = await x11.windowGeometry(window);
+  const screen = { x: g.x + Math.round(g.width / 2), y: g.y + Math.round(g.height / 2) };
+  await xdotool('mousemove', '--sync', screen.x - 5, screen.y - 5);
+  await xdotool('mousemove', '--sync', screen.x, screen.y);
+  const seen = await waitFor(() => session.execute('return window.__lastPointer'), { what: 'the pointer in the page' });
+  return { x: screen.x - seen.x, y: screen.y - seen.y };
+}
+
+async function mainWindow() {
+  return waitFor(async () => {
+    for (const id of await x11.findWindows({ name: '^KORVELINE J7$', onlyVisible: true })) {
+      if ((await x11.windowGeometry(id)).width >= 1000) return id;
+    }
+    return null;
+  }, { what: 'the main window' });
+}
+
+const tiles = (session) =>
+  session.execute(`return Array.from(document.querySelectorAll('[data-testid="action-tile"]')).map((n) =>
+    n.getAttribute('data-action-type') === '2' ? Number(n.getAttribute('data-delay')) : n.getAttribute('data-web-code') + ' ' + n.getAttribute('data-action'))`);
+
+describe('the macro editor in the host (--simulate)', () => {
+  let host;
+  let session;
+  let window;
+
+  before(async () => {
+    host = await startUiHost({ args: ['--simulate'] });
+    session = host.session;
+    window = await mainWindow();
+    await x11.activateWindow(window);
+  });
+  after(async () => {
+    await host?.close();
+  });
+
+  test('a macro recorded with keys and the right button is saved and bound', async () => {
+    await session.navigate(DETAIL);
+    await waitForElement(session, '[data-testid="device-page"]');
+    await waitFor(async () => (await texts(session, '[data-testid="key-box"]')).length === 6, { what: 'the key boxes' });
+    await clickWhenReady(session, keyBox(2));
+    await clickWhenReady(session, '[data-panel-tab="recordMacro"]');
+    await clickWhenReady(session, '[data-testid="new-macro"]');
+    const name = await waitForElement(session, '[data-testid="macro-name-input"]');
+    await session.sendKeys(name, 'host macro\uE007');
+    await clickWhenReady(session, '[data-testid="macro-type-card-2"]');
+    await waitForElement(session, '[data-testid="action-strip"]');
+
+    const origin = await pageOrigin(session, window);
+    await clickWhenReady(session, '[data-testid="record-button"]');
+    await waitFor(() => session.execute(`return document.querySelector('[data-testid="record-button"]').getAttribute('data-recording') === 'true'`), {
+      what: 'recording',
+    });
+    // Real key presses and a right click on an empty part of the strip, through the X server.
+    await xdotool('key', '--clearmodifiers', 'a');
+    const gap = await session.execute(`const r = document.querySelector('[data-testid="action-strip"]').getBoundingClientRect();
+      return { x: r.right - 30, y: r.bottom - 10 };`);
+    await x11.clickAt(Math.round(origin.x + gap.x), Math.round(origin.y + gap.y), 3);
+    await xdotool('key', '--clearmodifiers', 'b');
+    await waitFor(async () => (await tiles(session)).length >= 11, { what: 'the recorded tiles' });
+    await clickWhenReady(session, '[data-testid="record-button"]');
+    await saveScreenshot(session, 'simulate-macro-editor');
+    // The release of the right button comes in its place only once the window no longer opens
+    // the engine's context menu on the press (which holds the pointer until the next key).
+    assert.deepEqual(await tiles(session), ['KeyA keydown', 50, 'KeyA keyup', 50, '2 mousedown', 50, '2 mouseup', 50, 'KeyB keydown', 50, 'KeyB keyup']);
+
+    await sim(session, (s) => s.log.clear());
+    await clickWhenReady(session, '[data-testid="macro-save"]');
+    const events = await waitForValue(
+      () => sim(session, (s) => s.decodeMacroImage(s.mouse().macros.image(0) ?? []).map((m) => m.events.map((e) => [e.kind, e.press, e.code]))),
+      [[[2, true, 4], [2, false, 4], [3, true, 2], [3, false, 2], [2, true, 5], [2, false, 5]]],
+      { what: 'the image on the mouse' },
+    );
+    assert.deepEqual(events, [[[2, true, 4], [2, false, 4], [3, true, 2], [3, false, 2], [2, true, 5], [2, false, 5]]]);
+    await clickWhenReady(session, '[data-testid="macro-exit"]');
+    await waitFor(async () => (await session.execute(`return !document.querySelector('[data-testid="macro-overlay"]')`)), { what: 'the overlay to close' });
+
+    await sim(session, (s) => s.log.clear());
+    await clickWhenReady(session, '[data-testid="macro-row"]');
+    const frame = await waitForValue(
+      async () => (await sim(session, (s, code) => s.log.sent(code, 'cable').map((e) => Array.from(e.data)), KEY_WRITE)).at(-1)?.slice(7 + 4 * 2, 11 + 4 * 2),
+      [0x70, 0, 0, 2],
+      { what: 'the macro binding in the key write' },
+    );
+    assert.deepEqual(frame, [0x70, 0, 0, 2]);
+    assert.deepEqual(await waitForValue(() => texts(session, keyBox(2)), ['host macro'], { what: 'the bound label' }), ['host macro']);
+  });
+});
