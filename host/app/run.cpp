@@ -63,7 +63,7 @@ void run(int argc, char** argv) {
   builder.plugin(shell::shellOpenService());
 
   builder.pageExtension(webhid::makeWebHidExtension(
-      webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc))));
+      webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc), testOptionsAllowed())));
   builder.invokeHandler(dispatch_command);
   builder.setup([](shell::AppHandle& app) -> shell::Result<void> {
     if (faultInjected("setup")) return shell::makeError("injected setup failure");

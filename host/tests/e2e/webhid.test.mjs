@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { isolatedHome, startSession, waitFor, x11 } from './lib/index.mjs';
+import { isolatedHome, startSession, testHostBinary, waitFor, x11 } from './lib/index.mjs';
 
 const fakeScript = fileURLToPath(new URL('../webhid/fixtures/j7-fake.json', import.meta.url));
 const configFilter = [{ usagePage: 0xff01, usage: 0x10 }];
@@ -65,7 +65,7 @@ describe('WebHID with the fake backend', () => {
 
   before(async () => {
     home = isolatedHome('j7-webhid-');
-    session = await startSession({ args: [`--fake-hid=${fakeScript}`], env: home.env });
+    session = await startSession({ binary: testHostBinary(), args: [`--fake-hid=${fakeScript}`], env: home.env });
     // A quiet local page: the configurator's own home page asks for devices by itself.
     await session.navigate('app://localhost/logo.png');
     await session.waitForLoad();
@@ -149,13 +149,13 @@ describe('WebHID with the fake backend', () => {
     // Messages posted past navigator.hid: the document number guessed, the device unknown.
     const forged = await session.evaluate(
       `Promise.all([1, 2, 3, 4, 5, 6, 7, 8].map((document) =>
-         window.webkit.messageHandlers.j7hid.postMessage({ op: 'open', deviceId: 987654, document })
+         window.__hostChannel('j7hid')({ op: 'open', deviceId: 987654, document })
            .then(() => 'opened', (e) => String(e && e.message || e))))`);
     assert.equal(forged.ok, true);
     assert.ok(!forged.value.includes('opened'));
     assert.ok(forged.value.some((e) => /not connected/.test(e)), forged.value.join('\n'));
     assert.ok(forged.value.some((e) => /replaced/.test(e)));
-    const malformed = await session.evaluate(`window.webkit.messageHandlers.j7hid.postMessage({ op: 42 })`);
+    const malformed = await session.evaluate(`window.__hostChannel('j7hid')({ op: 42 })`);
     assert.match(malformed.error, /TypeError: A HID message needs an 'op' text/);
   });
 
@@ -206,7 +206,7 @@ describe('--simulate', () => {
     assert.equal(names.ok, true);
     assert.ok(names.value.includes('KORVELINE J7'), JSON.stringify(names));
     // The native channel is not in use: it refuses everything in this mode.
-    const channel = await session.evaluate(`window.webkit.messageHandlers.j7hid.postMessage({ op: 'hello' })`);
+    const channel = await session.evaluate(`window.__hostChannel('j7hid')({ op: 'hello' })`);
     assert.equal(channel.ok, false);
     assert.match(channel.error, /simulated/);
     assert.match(session.driver.log, /webhid: simulated KORVELINE J7/);
