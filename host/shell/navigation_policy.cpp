@@ -10,9 +10,6 @@ namespace {
 // The link opener's URL policy, as the shell-open service applies it.
 bool openableByTheDesktop(std::string_view url) { return isOpenableUrl(url, {"http", "https", "mailto"}); }
 
-// Documents a frame makes of its own, which carry no content from elsewhere.
-bool isFrameOwnDocument(std::string_view url) { return url == "about:blank" || url == "about:srcdoc"; }
-
 }  // namespace
 
 NavigationVerdict decideNavigation(const NavigationRequest& request) {
@@ -27,7 +24,7 @@ NavigationVerdict decideNavigation(const NavigationRequest& request) {
       return request.userGesture && openableByTheDesktop(request.url) ? NavigationVerdict::OpenExternally
                                                                       : NavigationVerdict::Refuse;
     case NavigationKind::Other:
-      return local || isFrameOwnDocument(request.url) ? NavigationVerdict::Allow : NavigationVerdict::Refuse;
+      return local ? NavigationVerdict::Allow : NavigationVerdict::Refuse;
   }
   return NavigationVerdict::Refuse;
 }

@@ -27,8 +27,8 @@ enum class NavigationVerdict {
 };
 
 // The engine asks this before any frame loads a URL. It cannot say which frame asks, so the
-// answer must hold for the main frame; documents that only frames use (about:blank,
-// about:srcdoc) pass here and are stopped for the main frame by mainFrameMayShow.
+// answer holds for frames too: they load the shell's pages or nothing (about:blank and
+// about:srcdoc included, which the engine would show in the main frame without a response).
 NavigationVerdict decideNavigation(const NavigationRequest& request);
 
 // The engine asks this when a response for the main frame arrives: only the shell's own pages.

@@ -3,6 +3,7 @@
 
 namespace shell::page_scripts {
 extern const char* const channels;  // a function expression: call it with its config
+extern const char* const context_menu;
 extern const char* const core;
 extern const char* const dialog;
 extern const char* const fs;

@@ -62,7 +62,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   return TRUE;
 }
 
-// TRUE: the engine shows no menu. The page has had the contextmenu event already.
+// TRUE: the engine shows no menu. The page has had the contextmenu event already. (The shell's
+// context-menu script asks for none; this stays for frames and pages that stop the event.)
 gboolean refuseContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
   return TRUE;
 }

@@ -7,6 +7,7 @@
 #include "invoke_channel.h"
 #include "navigation.h"
 #include "shell/page_channel.h"
+#include "shell/page_scripts.h"
 
 namespace shell::gtk {
 
@@ -44,6 +45,7 @@ WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
   std::vector<std::string> channels{kInvokeChannel};
   for (const auto* extension : extensions) channels.push_back(extension->name);
   addDocumentStartScript(manager, channelScript(window->pageKey(), channels));
+  addDocumentStartScript(manager, page_scripts::context_menu);
   if (context.withGlobalApi) {
     for (const auto& script : context.globalApi) addDocumentStartScript(manager, script.source);
   }

@@ -40,9 +40,9 @@ TEST(NavigationPolicyTest, KeepsTheMainFrameOnTheAppOrigin) {
       {"app://localhost:8080/", K::Other, false, V::Refuse},
       {"app://elsewhere/index.html", K::Other, false, V::Refuse},
       {"", K::Other, false, V::Refuse},
-      // Documents of frames; the main frame is stopped at its response (below).
-      {"about:blank", K::Other, false, V::Allow},
-      {"about:srcdoc", K::Other, false, V::Allow},
+      // Blank and srcdoc documents would replace the main frame's page without a response.
+      {"about:srcdoc", K::Other, false, V::Refuse},
+      {"about:blank", K::Other, false, V::Refuse},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decideNavigation({c.url, c.kind, c.gesture}), c.verdict) << c.url;
