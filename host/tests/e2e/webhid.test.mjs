@@ -159,6 +159,47 @@ describe('WebHID with the fake backend', () => {
     assert.match(malformed.error, /TypeError: A HID message needs an 'op' text/);
   });
 
+  test('the event constructors check their init as the WebHID IDL does', async () => {
+    const outcomes = await session.evaluate(`(() => {
+      const d = window.__j7;
+      const data = new DataView(new ArrayBuffer(2));
+      const cases = {
+        connectWithDevice: () => new HIDConnectionEvent('connect', { device: d }).device === d,
+        connectPlainObject: () => new HIDConnectionEvent('connect', { device: {} }),
+        connectNoDevice: () => new HIDConnectionEvent('connect', {}),
+        connectNoInit: () => new HIDConnectionEvent('connect'),
+        connectNotAnObject: () => new HIDConnectionEvent('connect', 5),
+        reportFull: () => { const e = new HIDInputReportEvent('inputreport', { device: d, reportId: 0x1F0, data });
+          return [e.device === d, e.reportId, e.data === data]; },
+        reportNoReportId: () => new HIDInputReportEvent('inputreport', { device: d, data }),
+        reportNoData: () => new HIDInputReportEvent('inputreport', { device: d, reportId: 1 }),
+        reportNoDevice: () => new HIDInputReportEvent('inputreport', { reportId: 1, data }),
+        reportFakeDevice: () => new HIDInputReportEvent('inputreport', { device: { productName: 'x' }, reportId: 1, data }),
+        reportBytesNotDataView: () => new HIDInputReportEvent('inputreport', { device: d, reportId: 1, data: new Uint8Array(2) }),
+        reportNoInit: () => new HIDInputReportEvent('inputreport'),
+      };
+      return Object.fromEntries(Object.entries(cases).map(([name, make]) => {
+        try { return [name, { value: make() }]; } catch (e) { return [name, { thrown: e.constructor.name }]; }
+      }));
+    })()`);
+    assert.equal(outcomes.ok, true, outcomes.error);
+    const typeError = { thrown: 'TypeError' };
+    assert.deepEqual(outcomes.value, {
+      connectWithDevice: { value: true },
+      connectPlainObject: typeError,
+      connectNoDevice: typeError,
+      connectNoInit: typeError,
+      connectNotAnObject: typeError,
+      reportFull: { value: [true, 0xf0, true] },  // an octet: 0x1F0 modulo 256
+      reportNoReportId: typeError,
+      reportNoData: typeError,
+      reportNoDevice: typeError,
+      reportFakeDevice: typeError,
+      reportBytesNotDataView: typeError,
+      reportNoInit: typeError,
+    });
+  });
+
   test('unplug and replug arrive as disconnect and connect; the replugged mouse is a new object', async () => {
     await session.evaluate(`window.__j7FakeHid.script({ action: 'unplug', path: 'fake:j7-config' })`);
     await waitFor(() => session.execute('return __hidEvents.length >= 1'), { what: 'disconnect' });
@@ -183,6 +224,31 @@ describe('WebHID with the fake backend', () => {
     assert.equal(result.ok, false);
     assert.match(result.error, /NotAllowedError: Cannot open LOCKED J7 \(3837:0001\).*permission denied.*69-korveline-j7\.rules/);
     assert.match(session.driver.log, /webhid: Cannot open LOCKED J7/);
+  });
+});
+
+describe('the shipped program', () => {
+  let home;
+  let session;
+
+  before(async () => {
+    home = isolatedHome('j7-webhid-shipped-');
+    session = await startSession({ args: [`--fake-hid=${fakeScript}`], env: home.env });
+  });
+
+  after(async () => {
+    await session?.close();
+    await removeHome(home);
+  });
+
+  test('refuses the fake devices and their script controls', async () => {
+    assert.match(session.driver.log, /--fake-hid is an option of the test build only; ignored/);
+    assert.doesNotMatch(session.driver.log, /scripted fake HID devices/);
+    assert.equal(await session.execute('return typeof window.__j7FakeHid'), 'undefined');
+    const script = await session.evaluate(`window.__hostChannel('j7hid')({ op: 'hello' })
+      .then((h) => window.__hostChannel('j7hid')({ op: 'script', document: h.document, command: { action: 'unplug', path: 'fake:j7-config' } }))`);
+    assert.equal(script.ok, false);
+    assert.match(script.error, /test backend only/);
   });
 });
 
