@@ -13,4 +13,12 @@ bool faultInjected([[maybe_unused]] std::string_view point) {
 #endif
 }
 
+bool testOptionsAllowed() {
+#ifdef J7_FAULT_INJECTION
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace app

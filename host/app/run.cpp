@@ -64,7 +64,7 @@ void run(int argc, char** argv) {
   builder.plugin(shell::shellOpenService());
 
   builder.pageExtension(webhid::makeWebHidExtension(
-      webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc))));
+      webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc), testOptionsAllowed())));
   builder.pageExtension(pageSettingsExtension(processEnv));
   builder.invokeHandler(dispatch_command);
   builder.setup([](shell::AppHandle& app) -> shell::Result<void> {

@@ -52,7 +52,7 @@ struct Command {
   std::string name;       // "update_tray_language", or "plugin:<service>|<command>"
   nlohmann::json args;    // always an object (empty when the page passed none)
   std::string windowLabel;
-  std::string pageUrl;    // the URL of the page that sent it, as the webview reports it
+  std::string pageUrl;    // the address of the document that sent it, as that document began
   Reply reply;
 };
 

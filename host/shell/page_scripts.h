@@ -2,6 +2,8 @@
 // The shell's page scripts, compiled in from scripts/*.js.
 
 namespace shell::page_scripts {
+extern const char* const channels;  // a function expression: call it with its config
+extern const char* const context_menu;
 extern const char* const core;
 extern const char* const dialog;
 extern const char* const fs;

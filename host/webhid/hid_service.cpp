@@ -333,15 +333,17 @@ void HidService::finishChoice(std::vector<std::string> physicalIds, std::vector<
     reply.resolve(std::move(chosen));
     return;
   }
-  // The device may have gone while the dialog was open; then nothing is granted.
+  // The device may have gone while the dialog was open; then nothing is granted. The user chose
+  // a device, so the grant covers all its interfaces (the mouse's firmware-update interface
+  // with its configuration one); the answer lists those the request asked for.
   const std::string& physicalId = physicalIds[*choice];
   for (const auto& [id, d] : devices_) {
-    if (d.info.physicalId != physicalId || !matchesRequest(d.subject, filters, exclusions)) continue;
+    if (d.info.physicalId != physicalId) continue;
     if (!grants_->grant(d.key)) {
       hooks_.log("webhid: the permission for " + deviceLabel(d) + " holds for this run only: " +
                  grants_->saveError());
     }
-    chosen.push_back(deviceJson(d));
+    if (matchesRequest(d.subject, filters, exclusions)) chosen.push_back(deviceJson(d));
   }
   reply.resolve(std::move(chosen));
 }

@@ -69,13 +69,16 @@ struct ServiceHolder {
 
 }  // namespace
 
-WebHidOptions parseWebHidOptions(const std::vector<std::string>& args) {
+WebHidOptions parseWebHidOptions(const std::vector<std::string>& args, bool testOptions) {
   WebHidOptions options;
-  static constexpr std::string_view kFake = "--fake-hid=";
+  static constexpr std::string_view kFake = "--fake-hid";
   for (const auto& a : args) {
     if (a == "--simulate") options.simulate = true;
-    if (a.size() > kFake.size() && a.compare(0, kFake.size(), kFake) == 0) {
-      options.fakeHidScript = std::filesystem::path(a.substr(kFake.size()));
+    if (a.compare(0, kFake.size(), kFake) != 0) continue;
+    if (!testOptions) {
+      logLine("webhid: --fake-hid is an option of the test build only; ignored");
+    } else if (a.size() > kFake.size() + 1 && a[kFake.size()] == '=') {
+      options.fakeHidScript = std::filesystem::path(a.substr(kFake.size() + 1));
     }
   }
   return options;

@@ -2,7 +2,8 @@
 // WebHID as a page extension of the shell: the navigator.hid page script for window "main" and
 // the HID service behind its message channel. Options come from the command line:
 //   --simulate          the UI's simulated mouse (asset "/sim/webhid-sim.js") in place of WebHID
-//   --fake-hid=<file>   the scripted fake HID backend instead of hidraw (tests only)
+//   --fake-hid=<file>   the scripted fake HID backend instead of hidraw, with its script
+//                       controls in the page (the test build of the program only)
 
 #include <filesystem>
 #include <optional>
@@ -18,8 +19,9 @@ struct WebHidOptions {
   std::optional<std::filesystem::path> fakeHidScript;
 };
 
-// Reads the flags above out of argv (or AppHandle::args()); other arguments are ignored.
-WebHidOptions parseWebHidOptions(const std::vector<std::string>& args);
+// Reads the flags above out of argv (or AppHandle::args()); other arguments are ignored. Without
+// testOptions (the shipped program) --fake-hid is refused with a line on standard error.
+WebHidOptions parseWebHidOptions(const std::vector<std::string>& args, bool testOptions);
 
 // The message handler name the page script posts to.
 inline constexpr const char* kChannelName = "j7hid";

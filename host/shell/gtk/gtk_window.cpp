@@ -8,12 +8,13 @@
 
 #include "gtk_runtime.h"
 #include "load_report.h"
+#include "shell/page_channel.h"
 #include "webview.h"
 
 namespace shell::gtk {
 
 GtkWindowBackend::GtkWindowBackend(GtkRuntime& runtime, WindowConfig config)
-    : runtime_(runtime), config_(std::move(config)) {}
+    : runtime_(runtime), config_(std::move(config)), pageKey_(newPageKey()) {}
 
 GtkWindowBackend::~GtkWindowBackend() = default;
 
@@ -204,8 +205,11 @@ void GtkWindowBackend::onDestroy(GtkWidget*, gpointer self) {
 }
 
 void GtkWindowBackend::onViewClose(WebKitWebView*, gpointer self) {
-  // The page (or an automation session) asked to close: the window goes with its view.
+  // The page's window.close() (or an automation session's) is a close request like the title
+  // bar's: the window's handlers may keep the window, and only otherwise it goes with its view.
   auto* window = static_cast<GtkWindowBackend*>(self);
+  auto keepAlive = window->shared_from_this();
+  if (window->emit(WindowEventKind::CloseRequested).closePrevented()) return;
   if (window->window_) gtk_widget_destroy(window->window_);
 }
 

@@ -35,6 +35,8 @@ class GtkWindowBackend : public WindowBackend, public std::enable_shared_from_th
 
   GtkWindow* gtkWindow() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }
+  // Tells the shell's own scripts in this view from everything else that posts to it.
+  const std::string& pageKey() const { return pageKey_; }
   // Runs the handlers in order (main thread); returns the event after they saw it.
   WindowEvent emit(WindowEventKind kind);
 
@@ -50,6 +52,7 @@ class GtkWindowBackend : public WindowBackend, public std::enable_shared_from_th
   WindowConfig config_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::string pageKey_;
   int lastX_ = 0, lastY_ = 0, lastWidth_ = 0, lastHeight_ = 0;
   std::mutex handlersMutex_;
   std::vector<std::shared_ptr<std::function<void(WindowEvent&)>>> handlers_;

@@ -5,6 +5,7 @@
 #include "gtk_runtime.h"
 #include "gtk_window.h"
 #include "shell/capability.h"
+#include "shell/page_channel.h"
 
 namespace shell::gtk {
 
@@ -62,10 +63,9 @@ std::optional<json> messageBody(JSCValue* value) {
   return body;
 }
 
-std::string pageUrlOf(GtkWindowBackend* window) {
-  const char* uri = window->view() ? webkit_web_view_get_uri(window->view()) : nullptr;
-  return uri ? uri : "";
-}
+// A post that lacks the view's page key came from a frame without the shell's scripts: a frame of
+// another origin, or a page that is not the shell's.
+constexpr const char* kNotOurPage = "not allowed: only the application's own page may use the host";
 
 struct ChannelData {
   GtkRuntime* runtime;
@@ -77,8 +77,14 @@ gboolean onInvoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessag
                   gpointer data) {
   auto* channel = static_cast<ChannelData*>(data);
   Reply reply = makeReply(*channel->runtime, value, webkitReply, AnswerForm::Wrapped);
-  auto body = messageBody(value);
-  if (!body || !body->is_object() || !body->value("cmd", json()).is_string()) {
+  auto posted = messageBody(value);
+  auto message = posted ? openChannelMessage(*posted, channel->window->pageKey()) : std::nullopt;
+  if (!message) {
+    reply.reject(kNotOurPage);
+    return TRUE;
+  }
+  const json* body = &message->body;
+  if (!body->is_object() || !body->value("cmd", json()).is_string()) {
     reply.reject("invalid invoke message: expected {cmd, args}");
     return TRUE;
   }
@@ -87,7 +93,7 @@ gboolean onInvoke(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessag
   command.args = body->value("args", json::object());
   if (command.args.is_null()) command.args = json::object();
   command.windowLabel = channel->window->label();
-  command.pageUrl = pageUrlOf(channel->window);
+  command.pageUrl = message->pageUrl;
   command.reply = std::move(reply);
   AppHandle app = channel->runtime->handle();
   channel->runtime->router().route(app, std::move(command));
@@ -98,15 +104,16 @@ gboolean onExtensionMessage(WebKitUserContentManager*, JSCValue* value,
                             WebKitScriptMessageReply* webkitReply, gpointer data) {
   auto* channel = static_cast<ChannelData*>(data);
   Reply reply = makeReply(*channel->runtime, value, webkitReply, AnswerForm::Plain);
+  auto posted = messageBody(value);
+  auto sent = posted ? openChannelMessage(*posted, channel->window->pageKey()) : std::nullopt;
   PageMessage message;
   message.windowLabel = channel->window->label();
-  message.fromLocalPage = isLocalPageUrl(pageUrlOf(channel->window));
+  message.fromLocalPage = sent && isLocalPageUrl(sent->pageUrl);
   if (message.windowLabel != "main" || !message.fromLocalPage) {
     reply.reject("not allowed: only local pages of window \"main\" may use " + channel->extension->name);
     return TRUE;
   }
-  auto body = messageBody(value);
-  message.body = body ? std::move(*body) : json();
+  message.body = std::move(sent->body);
   message.reply = std::move(reply);
   if (channel->extension->onMessage) {
     AppHandle app = channel->runtime->handle();

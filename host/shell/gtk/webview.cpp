@@ -1,18 +1,27 @@
 #include "webview.h"
 
+#include <vector>
+
 #include "gtk_runtime.h"
 #include "gtk_window.h"
 #include "invoke_channel.h"
+#include "navigation.h"
+#include "shell/page_channel.h"
+#include "shell/page_scripts.h"
 
 namespace shell::gtk {
 
 namespace {
 
+// The shell's scripts run in the top frame of its own pages only: never in a frame, and never in
+// a document of another origin, should one ever reach the main frame.
+const char* const kOwnPages[] = {"app://localhost/*", nullptr};
+
 void addDocumentStartScript(WebKitUserContentManager* manager, const std::string& source) {
   if (source.empty()) return;
   WebKitUserScript* script = webkit_user_script_new(
       source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
+      kOwnPages, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -26,19 +35,28 @@ GtkWidget* refuseNewWindow(WebKitWebView*, WebKitNavigationAction*, gpointer) { 
 WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
                              const AppContext& context, GtkWindowBackend* window) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  // Page extensions belong to window "main" only.
+  std::vector<const PageExtension*> extensions;
+  if (config.label == "main") {
+    for (const auto& extension : runtime.config().pageExtensions) extensions.push_back(&extension);
+  }
+
+  // The channel script first: the others reach the host through it.
+  std::vector<std::string> channels{kInvokeChannel};
+  for (const auto* extension : extensions) {
+    if (!extension->name.empty()) channels.push_back(extension->name);
+  }
+  addDocumentStartScript(manager, channelScript(window->pageKey(), channels));
+  addDocumentStartScript(manager, page_scripts::context_menu);
   if (context.withGlobalApi) {
     for (const auto& script : context.globalApi) addDocumentStartScript(manager, script.source);
   }
   for (const auto& service : runtime.config().services) addDocumentStartScript(manager, service.pageScript);
   connectInvokeChannel(runtime, manager, window);
-
-  // Page extensions belong to window "main" only.
-  if (config.label == "main") {
-    for (const auto& extension : runtime.config().pageExtensions) {
-      // An extension without a name is only a script: it gets no message channel.
-      if (!extension.name.empty()) connectPageExtension(runtime, manager, window, extension);
-      addDocumentStartScript(manager, extension.documentStartScript);
-    }
+  for (const auto* extension : extensions) {
+    // An extension without a name is only a script: it gets no message channel.
+    if (!extension->name.empty()) connectPageExtension(runtime, manager, window, *extension);
+    addDocumentStartScript(manager, extension->documentStartScript);
   }
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
@@ -54,6 +72,7 @@ WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);
+  guardNavigation(view, runtime);
   return view;
 }
 

@@ -2,8 +2,7 @@
 (function () {
   'use strict';
   if (window.hostApi) return;
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var channel = handlers && handlers.hostInvoke;
+  var channel = typeof window.__hostChannel === 'function' ? window.__hostChannel('hostInvoke') : null;
 
   // The host answers every message with {ok, value} or {ok: false, error}; the promise settles
   // with value or rejects with error, as the command gave it.
@@ -13,7 +12,7 @@
     }
     if (!channel) return Promise.reject(new Error('hostApi: the host invoke channel is missing'));
     var message = { cmd: cmd, args: args === undefined || args === null ? {} : args };
-    return channel.postMessage(message).then(function (answer) {
+    return channel(message).then(function (answer) {
       if (answer && answer.ok === true) return answer.value === undefined ? null : answer.value;
       throw answer && 'error' in answer ? answer.error : 'the host gave no answer';
     });

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { isolatedHome, startSession, waitFor, x11 } from './lib/index.mjs';
+import { isolatedHome, startSession, testHostBinary, waitFor, x11 } from './lib/index.mjs';
 
 const fakeScript = fileURLToPath(new URL('../webhid/fixtures/j7-fake.json', import.meta.url));
 const configFilter = [{ usagePage: 0xff01, usage: 0x10 }];
@@ -65,7 +65,7 @@ describe('WebHID with the fake backend', () => {
 
   before(async () => {
     home = isolatedHome('j7-webhid-');
-    session = await startSession({ args: [`--fake-hid=${fakeScript}`], env: home.env });
+    session = await startSession({ binary: testHostBinary(), args: [`--fake-hid=${fakeScript}`], env: home.env });
     // A quiet local page: the configurator's own home page asks for devices by itself.
     await session.navigate('app://localhost/logo.png');
     await session.waitForLoad();
@@ -149,14 +149,55 @@ describe('WebHID with the fake backend', () => {
     // Messages posted past navigator.hid: the document number guessed, the device unknown.
     const forged = await session.evaluate(
       `Promise.all([1, 2, 3, 4, 5, 6, 7, 8].map((document) =>
-         window.webkit.messageHandlers.j7hid.postMessage({ op: 'open', deviceId: 987654, document })
+         window.__hostChannel('j7hid')({ op: 'open', deviceId: 987654, document })
            .then(() => 'opened', (e) => String(e && e.message || e))))`);
     assert.equal(forged.ok, true);
     assert.ok(!forged.value.includes('opened'));
     assert.ok(forged.value.some((e) => /not connected/.test(e)), forged.value.join('\n'));
     assert.ok(forged.value.some((e) => /replaced/.test(e)));
-    const malformed = await session.evaluate(`window.webkit.messageHandlers.j7hid.postMessage({ op: 42 })`);
+    const malformed = await session.evaluate(`window.__hostChannel('j7hid')({ op: 42 })`);
     assert.match(malformed.error, /TypeError: A HID message needs an 'op' text/);
+  });
+
+  test('the event constructors check their init as the WebHID IDL does', async () => {
+    const outcomes = await session.evaluate(`(() => {
+      const d = window.__j7;
+      const data = new DataView(new ArrayBuffer(2));
+      const cases = {
+        connectWithDevice: () => new HIDConnectionEvent('connect', { device: d }).device === d,
+        connectPlainObject: () => new HIDConnectionEvent('connect', { device: {} }),
+        connectNoDevice: () => new HIDConnectionEvent('connect', {}),
+        connectNoInit: () => new HIDConnectionEvent('connect'),
+        connectNotAnObject: () => new HIDConnectionEvent('connect', 5),
+        reportFull: () => { const e = new HIDInputReportEvent('inputreport', { device: d, reportId: 0x1F0, data });
+          return [e.device === d, e.reportId, e.data === data]; },
+        reportNoReportId: () => new HIDInputReportEvent('inputreport', { device: d, data }),
+        reportNoData: () => new HIDInputReportEvent('inputreport', { device: d, reportId: 1 }),
+        reportNoDevice: () => new HIDInputReportEvent('inputreport', { reportId: 1, data }),
+        reportFakeDevice: () => new HIDInputReportEvent('inputreport', { device: { productName: 'x' }, reportId: 1, data }),
+        reportBytesNotDataView: () => new HIDInputReportEvent('inputreport', { device: d, reportId: 1, data: new Uint8Array(2) }),
+        reportNoInit: () => new HIDInputReportEvent('inputreport'),
+      };
+      return Object.fromEntries(Object.entries(cases).map(([name, make]) => {
+        try { return [name, { value: make() }]; } catch (e) { return [name, { thrown: e.constructor.name }]; }
+      }));
+    })()`);
+    assert.equal(outcomes.ok, true, outcomes.error);
+    const typeError = { thrown: 'TypeError' };
+    assert.deepEqual(outcomes.value, {
+      connectWithDevice: { value: true },
+      connectPlainObject: typeError,
+      connectNoDevice: typeError,
+      connectNoInit: typeError,
+      connectNotAnObject: typeError,
+      reportFull: { value: [true, 0xf0, true] },  // an octet: 0x1F0 modulo 256
+      reportNoReportId: typeError,
+      reportNoData: typeError,
+      reportNoDevice: typeError,
+      reportFakeDevice: typeError,
+      reportBytesNotDataView: typeError,
+      reportNoInit: typeError,
+    });
   });
 
   test('unplug and replug arrive as disconnect and connect; the replugged mouse is a new object', async () => {
@@ -186,6 +227,31 @@ describe('WebHID with the fake backend', () => {
   });
 });
 
+describe('the shipped program', () => {
+  let home;
+  let session;
+
+  before(async () => {
+    home = isolatedHome('j7-webhid-shipped-');
+    session = await startSession({ args: [`--fake-hid=${fakeScript}`], env: home.env });
+  });
+
+  after(async () => {
+    await session?.close();
+    await removeHome(home);
+  });
+
+  test('refuses the fake devices and their script controls', async () => {
+    assert.match(session.driver.log, /--fake-hid is an option of the test build only; ignored/);
+    assert.doesNotMatch(session.driver.log, /scripted fake HID devices/);
+    assert.equal(await session.execute('return typeof window.__j7FakeHid'), 'undefined');
+    const script = await session.evaluate(`window.__hostChannel('j7hid')({ op: 'hello' })
+      .then((h) => window.__hostChannel('j7hid')({ op: 'script', document: h.document, command: { action: 'unplug', path: 'fake:j7-config' } }))`);
+    assert.equal(script.ok, false);
+    assert.match(script.error, /test backend only/);
+  });
+});
+
 describe('--simulate', () => {
   let home;
   let session;
@@ -206,7 +272,7 @@ describe('--simulate', () => {
     assert.equal(names.ok, true);
     assert.ok(names.value.includes('KORVELINE J7'), JSON.stringify(names));
     // The native channel is not in use: it refuses everything in this mode.
-    const channel = await session.evaluate(`window.webkit.messageHandlers.j7hid.postMessage({ op: 'hello' })`);
+    const channel = await session.evaluate(`window.__hostChannel('j7hid')({ op: 'hello' })`);
     assert.equal(channel.ok, false);
     assert.match(channel.error, /simulated/);
     assert.match(session.driver.log, /webhid: simulated KORVELINE J7/);

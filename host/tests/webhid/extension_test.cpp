@@ -10,19 +10,29 @@ namespace webhid {
 namespace {
 
 TEST(WebHidOptions, ReadsSimulateAndFakeHidFromTheCommandLine) {
-  auto none = parseWebHidOptions({"korveline-j7", "--automation"});
+  auto none = parseWebHidOptions({"korveline-j7", "--automation"}, true);
   EXPECT_FALSE(none.simulate);
   EXPECT_FALSE(none.fakeHidScript);
 
-  auto both = parseWebHidOptions({"korveline-j7", "--simulate", "--fake-hid=/tmp/devices.json"});
+  auto both = parseWebHidOptions({"korveline-j7", "--simulate", "--fake-hid=/tmp/devices.json"}, true);
   EXPECT_TRUE(both.simulate);
   ASSERT_TRUE(both.fakeHidScript);
   EXPECT_EQ(both.fakeHidScript->string(), "/tmp/devices.json");
 
   // An empty file name or a look-alike flag is not the option.
-  EXPECT_FALSE(parseWebHidOptions({"x", "--fake-hid="}).fakeHidScript);
-  EXPECT_FALSE(parseWebHidOptions({"x", "--fake-hid"}).fakeHidScript);
-  EXPECT_FALSE(parseWebHidOptions({"x", "--simulated"}).simulate);
+  EXPECT_FALSE(parseWebHidOptions({"x", "--fake-hid="}, true).fakeHidScript);
+  EXPECT_FALSE(parseWebHidOptions({"x", "--fake-hid"}, true).fakeHidScript);
+  EXPECT_FALSE(parseWebHidOptions({"x", "--fake-hidden=/tmp/devices.json"}, true).fakeHidScript);
+  EXPECT_FALSE(parseWebHidOptions({"x", "--simulated"}, true).simulate);
+}
+
+TEST(WebHidOptions, TheShippedProgramRefusesTheFakeDevices) {
+  testing::internal::CaptureStderr();
+  auto shipped = parseWebHidOptions({"korveline-j7", "--simulate", "--fake-hid=/tmp/devices.json"}, false);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(shipped.fakeHidScript);
+  EXPECT_TRUE(shipped.simulate);  // a user option, not a test one
+  EXPECT_NE(said.find("--fake-hid is an option of the test build only"), std::string::npos) << said;
 }
 
 TEST(WebHidExtension, InjectsNavigatorHidWithItsChannel) {

@@ -37,6 +37,17 @@ json testScript() {
         "01 75 03 81 01 05 01 09 30 09 31 16 01 80 26 FF 7F 75 10 95 02 81 06 06 00 FF 09 05 A1 "
         "02 85 05 09 06 15 00 26 FF 00 75 08 95 07 B1 02 C0 C0 C0"},
        {"featureReports", json::object({{"5", "01 02 03 04 05 06 07"}})}});
+  // A receiver whose update interface reports no serial number, unlike its configuration one
+  // (plugged in by the test that uses it).
+  script["devices"].push_back(
+      {{"path", "fake:rx-config"}, {"physicalId", "fake:rx"}, {"present", false}, {"vendorId", 0xA8A5}, {"productId", 0x5003},
+       {"productName", "RX USB DONGLE"}, {"serialNumber", "RX-1"},
+       {"reportDescriptor", "06 01 FF 09 10 A1 01 85 F0 15 00 26 FF 00 75 08 95 3F 09 01 81 02 09 01 91 02 C0"}});
+  script["devices"].push_back(
+      {{"path", "fake:rx-update"}, {"physicalId", "fake:rx"}, {"present", false}, {"vendorId", 0xA8A5}, {"productId", 0x5003},
+       {"productName", "RX USB DONGLE"},
+       {"reportDescriptor", "06 AB FF 09 01 A1 01 85 AB 15 00 26 FF 00 75 08 95 40 09 02 91 02 95 3F 09 03 81 02 C0"},
+       {"answers", json::array({{{"reportId", 0xAB}, {"reply", json::array({{{"reportId", 0xAB}, {"data", "03 5A 00 00"}}})}}})}});
   return script;
 }
 
@@ -208,6 +219,38 @@ TEST_F(HidServiceTest, ChoosingGrantsEveryInterfaceOfTheDeviceAndPersists) {
   events_.clear();
   startService();
   EXPECT_EQ(call({{"op", "getDevices"}}).value.size(), 3u);
+}
+
+TEST_F(HidServiceTest, TheGrantCoversTheUpdateInterfaceEvenUnderAnotherKey) {
+  ASSERT_TRUE(fake_->plug("fake:rx-config").ok());
+  ASSERT_TRUE(fake_->plug("fake:rx-update").ok());
+  loop_.settle();
+  nextChoice_ = std::nullopt;
+  call({{"op", "requestDevice"}, {"filters", kConfigFilter}});
+  const auto rx = std::find(chooserItems_.begin(), chooserItems_.end(), "RX USB DONGLE (a8a5:5003)");
+  ASSERT_NE(rx, chooserItems_.end());
+  auto chosen = grant(kConfigFilter, std::size_t(rx - chooserItems_.begin()));
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0]["collections"][0]["usagePage"], 0xFF01);
+
+  // Both interfaces are listed, and the update one takes its report 0xAB and answers.
+  const auto update = idOf("RX USB DONGLE", 0xFFAB);
+  ASSERT_NE(update, 0u);
+  EXPECT_NE(idOf("RX USB DONGLE", 0xFF01), 0u);
+  ASSERT_TRUE(call({{"op", "open"}, {"deviceId", update}}).ok);
+  auto sent = call({{"op", "sendReport"}, {"deviceId", update}, {"reportId", 0xAB}, {"data", base64Encode(std::vector<std::uint8_t>{0xAB, 0x01})}});
+  EXPECT_TRUE(sent.ok) << sent.error;
+  ASSERT_TRUE(waitForEvents(1));
+  EXPECT_EQ(events_.back()["type"], "inputreport");
+  EXPECT_EQ(events_.back()["reportId"], 0xAB);
+
+  // Persisted: with the configuration interface's grant gone, the update one is still allowed.
+  stopService();
+  events_.clear();
+  startService();
+  ASSERT_TRUE(fake_->plug("fake:rx-update").ok());
+  loop_.settle();
+  EXPECT_NE(idOf("RX USB DONGLE", 0xFFAB), 0u);
 }
 
 TEST_F(HidServiceTest, RequestWithEmptyFiltersOffersEverythingAndExclusionsApply) {

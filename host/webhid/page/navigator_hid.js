@@ -5,11 +5,10 @@
 (function (config) {
   'use strict';
   if (typeof window === 'undefined' || window.top !== window || 'hid' in Navigator.prototype) return;
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers[config.channel];
-  if (!channel) return;
+  // The shell's channel to the host (see the shell's channel script).
+  const postMessage = typeof window.__hostChannel === 'function' ? window.__hostChannel(config.channel) : null;
+  if (!postMessage) return;
   // Taken now, before page code could replace any of them.
-  const postMessage = channel.postMessage.bind(channel);
   const btoa = window.btoa.bind(window);
   const atob = window.atob.bind(window);
   const DOMExceptionCtor = window.DOMException;
@@ -109,12 +108,47 @@
 
   const constructing = Symbol('HIDDevice');
 
+  // WebIDL dictionary conversion of an event's init argument: an object, null or undefined, and
+  // each of its required members present and of its type, else a TypeError. Members are read in
+  // the dictionary's (alphabetical) order, each once.
+  function eventInit(name, args, members) {
+    if (args.length < 2) {
+      throw new TypeError(`Failed to construct '${name}': 2 arguments required, but only ${args.length} present.`);
+    }
+    const init = args[1];
+    if (init !== undefined && init !== null && typeof init !== 'object' && typeof init !== 'function') {
+      throw new TypeError(`Failed to construct '${name}': The provided value is not of type '${name}Init'.`);
+    }
+    const out = {};
+    for (const [member, convert] of members) {
+      const value = init == null ? undefined : init[member];
+      if (value === undefined) {
+        throw new TypeError(`Failed to construct '${name}': required member ${member} is undefined.`);
+      }
+      out[member] = convert(value, member);
+    }
+    return out;
+  }
+  const toDevice = (value, member) => {
+    if (!HIDDevice.isDevice(value)) throw new TypeError(`The '${member}' member is not of type 'HIDDevice'.`);
+    return value;
+  };
+  const toDataView = (value, member) => {
+    if (!(value instanceof DataView)) throw new TypeError(`The '${member}' member is not of type 'DataView'.`);
+    return value;
+  };
+  // WebIDL octet: modulo 256, NaN and the infinities as 0.
+  const toOctet = (value) => {
+    const n = Number(value);
+    return Number.isFinite(n) ? ((Math.trunc(n) % 256) + 256) % 256 : 0;
+  };
+
   class HIDConnectionEvent extends Event {
     #device;
     constructor(type, init) {
+      const checked = eventInit('HIDConnectionEvent', arguments, [['device', toDevice]]);
       super(type, init);
-      if (!init || !init.device) throw new TypeError("HIDConnectionEvent needs a 'device'.");
-      this.#device = init.device;
+      this.#device = checked.device;
     }
     get device() { return this.#device; }
   }
@@ -122,13 +156,12 @@
   class HIDInputReportEvent extends Event {
     #device; #reportId; #data;
     constructor(type, init) {
+      const checked = eventInit('HIDInputReportEvent', arguments,
+        [['data', toDataView], ['device', toDevice], ['reportId', toOctet]]);
       super(type, init);
-      if (!init || !init.device || !(init.data instanceof DataView)) {
-        throw new TypeError("HIDInputReportEvent needs a 'device' and a DataView 'data'.");
-      }
-      this.#device = init.device;
-      this.#reportId = init.reportId >>> 0 & 0xFF;
-      this.#data = init.data;
+      this.#device = checked.device;
+      this.#reportId = checked.reportId;
+      this.#data = checked.data;
     }
     get device() { return this.#device; }
     get reportId() { return this.#reportId; }
@@ -217,6 +250,7 @@
 
     // Host events for this device object.
     static unplugged(device) { device.#opened = false; device.#gone = true; }
+    static isDevice(value) { return value !== null && typeof value === 'object' && #id in value; }
     static isOpen(device) { return device.#opened; }
   }
   defineEventHandler(HIDDevice.prototype, 'inputreport');

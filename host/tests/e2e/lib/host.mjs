@@ -19,6 +19,14 @@ export function hostBinary(name = 'korveline-j7') {
 }
 
 /**
+ * The test build of the program: it also takes the test-only options (--fake-hid and the fake
+ * devices' script controls, J7_FAULT), which the shipped program refuses.
+ */
+export function testHostBinary() {
+  return hostBinary('korveline-j7-faults');
+}
+
+/**
  * Starts the binary. Returns { child, pid, stdout(), stderr(), exited } where exited is a
  * promise of { code, signal } and stdout()/stderr() give everything written so far.
  */

@@ -86,6 +86,10 @@ export class Session {
     return value.map((v) => v[ELEMENT]);
   }
 
+  /** Runs the next commands in the frame of an <iframe> element; switchToParentFrame() comes back. */
+  switchToFrame(elementId) { return this.command('POST', '/frame', { id: { [ELEMENT]: elementId } }); }
+  switchToParentFrame() { return this.command('POST', '/frame/parent', {}); }
+
   click(elementId) { return this.command('POST', `/element/${elementId}/click`, {}); }
   elementText(elementId) { return this.command('GET', `/element/${elementId}/text`); }
   sendKeys(elementId, text) { return this.command('POST', `/element/${elementId}/value`, { text }); }

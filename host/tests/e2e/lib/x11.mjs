@@ -74,6 +74,46 @@ export async function clickAt(x, y, button = 1) {
   await xdotool('click', button);
 }
 
+/** Presses a button at a point of the screen, holds it for holdMs, and lets it go. */
+export async function pressAt(x, y, button = 1, holdMs = 300) {
+  await xdotool('mousemove', '--sync', x, y);
+  await xdotool('mousedown', button);
+  await new Promise((resolve) => setTimeout(resolve, holdMs));
+  await xdotool('mouseup', button);
+}
+
+/**
+ * Drags with the left button from one point of the screen to another, in small steps as a hand
+ * does, so that the drag machinery of both ends sees the motion: a first nudge starts the drag,
+ * and the button is let go only after the pointer rested over the target.
+ */
+export async function drag(from, to, steps = 20) {
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  await xdotool('mousemove', '--sync', from.x, from.y);
+  await xdotool('mousedown', 1);
+  await wait(150);
+  for (let i = 1; i <= 3; i++) {
+    await xdotool('mousemove', '--sync', from.x + 4 * i, from.y + 4 * i);
+    await wait(120);
+  }
+  for (let i = 1; i <= steps; i++) {
+    const x = Math.round(from.x + ((to.x - from.x) * i) / steps);
+    const y = Math.round(from.y + ((to.y - from.y) * i) / steps);
+    await xdotool('mousemove', '--sync', x, y);
+    await wait(80);
+  }
+  await xdotool('mousemove', '--sync', to.x + 1, to.y + 1);
+  await wait(500);
+  await xdotool('mouseup', 1);
+  await wait(300);
+}
+
+/** The ids of the root window's children, mapped or not (GTK creates a popup's window once). */
+export async function rootChildren() {
+  const { stdout } = await run('xwininfo', ['-root', '-children']);
+  return [...stdout.matchAll(/^\s+(0x[0-9a-f]+)/gm)].map((m) => Number(m[1]));
+}
+
 /** True when the window is mapped and viewable. */
 export async function isViewable(id, name = '.') {
   const visible = await findWindows({ name, onlyVisible: true });

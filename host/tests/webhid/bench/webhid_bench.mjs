@@ -3,7 +3,7 @@
 // per second reach the page from a 1,000 Hz stream, with a check that none is lost.
 import { fileURLToPath } from 'node:url';
 
-import { isolatedHome, startSession, waitFor, x11 } from '../../e2e/lib/index.mjs';
+import { isolatedHome, startSession, testHostBinary, waitFor, x11 } from '../../e2e/lib/index.mjs';
 
 const fakeScript = fileURLToPath(new URL('../fixtures/j7-fake.json', import.meta.url));
 const ROUND_TRIPS = 1000;
@@ -12,7 +12,7 @@ const STREAM_HZ = 1000;
 const STREAM_COUNT = 5000;
 
 const home = isolatedHome('j7-webhid-bench-');
-const session = await startSession({ args: [`--fake-hid=${fakeScript}`], env: home.env });
+const session = await startSession({ binary: testHostBinary(), args: [`--fake-hid=${fakeScript}`], env: home.env });
 try {
   await session.navigate('app://localhost/logo.png');
   await session.waitForLoad();
