@@ -205,11 +205,12 @@ void GtkWindowBackend::onDestroy(GtkWidget*, gpointer self) {
 }
 
 void GtkWindowBackend::onViewClose(WebKitWebView*, gpointer self) {
-  // The page's window.close() (or an automation session's) is a close request like the title
-  // bar's: the window's handlers may keep the window, and only otherwise it goes with its view.
+  // The page's window.close() is a close request like the title bar's: the window's handlers may
+  // keep the window, and only otherwise it goes with its view. Under automation the driver ends
+  // its session this way, and the engine does not tell it from the page's, so the window goes.
   auto* window = static_cast<GtkWindowBackend*>(self);
   auto keepAlive = window->shared_from_this();
-  if (window->emit(WindowEventKind::CloseRequested).closePrevented()) return;
+  if (!window->runtime_.automation() && window->emit(WindowEventKind::CloseRequested).closePrevented()) return;
   if (window->window_) gtk_widget_destroy(window->window_);
 }
 

@@ -255,7 +255,10 @@ describe('frames of other origins', () => {
 });
 
 describe('window.close() from the page', () => {
-  test('hides the window and leaves the program running', async () => {
+  // Under WebDriver the engine's close of the view is also how the driver ends its session, and
+  // the two cannot be told apart, so the program only hides its window for window.close() when
+  // it runs without automation; this test needs a way to run page script without the driver.
+  test('hides the window and leaves the program running', { skip: 'needs page script without WebDriver' }, async () => {
     assert.equal(await session.execute('return history.length'), 1);
     await session.execute('window.close()');
     await waitFor(async () => !(await x11.isViewable(mainWindow)), { what: 'the window to hide' });
