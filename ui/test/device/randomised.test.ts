@@ -137,7 +137,7 @@ describe('the profile validator', () => {
       wakeup_flag: smallInt(15),
       move_light_flag: smallInt(15),
     },
-    { requiredKeys: [] },
+    { requiredKeys: ['report_rate', 'dpi_count', 'dpi_index', 'dpi1_value', 'dpi2_value', 'dpi3_value', 'dpi4_value', 'dpi5_value', 'dpi6_value'] },
   );
   const profile = fc.oneof(
     { weight: 4, arbitrary: fc.record({ name: fc.string({ minLength: 1, maxLength: 22 }), mouseKeys: fc.array(key, { minLength: 5, maxLength: 8 }), defaultConfig: block }) },
