@@ -48,11 +48,12 @@ shell::Result<void> setupAppWith(shell::AppHandle& app, const SetupParts& parts)
   app.state().manage(TrayHandle{std::move(icon).value(), &parts.tray});
 
   if (auto window = app.getWindow("main")) {
-    window->onEvent([weak, w = *window](shell::WindowEvent& event) mutable {
-      if (auto shared = weak.lock()) {
-        shell::AppHandle app(std::move(shared));
-        on_main_window_event(app, w, event);
-      }
+    // Looked up at each event: a copy of the window inside its own handler would keep it alive.
+    window->onEvent([weak](shell::WindowEvent& event) {
+      auto shared = weak.lock();
+      if (!shared) return;
+      shell::AppHandle app(std::move(shared));
+      if (auto w = app.getWindow("main")) on_main_window_event(app, *w, event);
     });
   }
   return {};
