@@ -21,10 +21,20 @@ shell::Result<void> setupAppWith(shell::AppHandle& app, const SetupParts& parts)
   shell::TrayIconOptions options;
   options.tooltip = std::string(kTrayTooltip);
   options.menu = std::move(menu).value();
-  // The handlers keep their own handle: they outlive this call.
-  options.onMenuEvent = [app](const shell::MenuEvent& event) mutable { on_menu_event(app, event); };
-  options.onTrayIconEvent = [app](const shell::TrayIconEvent& event) mutable {
-    on_tray_icon_event(app, event);
+  // The icon lives in the application's state and the window in its runtime, so their handlers
+  // reach the application through a weak handle: a strong one would keep it alive for ever.
+  std::weak_ptr<shell::AppShared> weak = app.weak();
+  options.onMenuEvent = [weak](const shell::MenuEvent& event) {
+    if (auto shared = weak.lock()) {
+      shell::AppHandle app(std::move(shared));
+      on_menu_event(app, event);
+    }
+  };
+  options.onTrayIconEvent = [weak](const shell::TrayIconEvent& event) {
+    if (auto shared = weak.lock()) {
+      shell::AppHandle app(std::move(shared));
+      on_tray_icon_event(app, event);
+    }
   };
   if (auto picture = parts.loadTrayIcon()) {
     options.icon = std::move(*picture);
@@ -38,8 +48,12 @@ shell::Result<void> setupAppWith(shell::AppHandle& app, const SetupParts& parts)
   app.state().manage(TrayHandle{std::move(icon).value(), &parts.tray});
 
   if (auto window = app.getWindow("main")) {
-    window->onEvent([app, w = *window](shell::WindowEvent& event) mutable {
-      on_main_window_event(app, w, event);
+    // Looked up at each event: a copy of the window inside its own handler would keep it alive.
+    window->onEvent([weak](shell::WindowEvent& event) {
+      auto shared = weak.lock();
+      if (!shared) return;
+      shell::AppHandle app(std::move(shared));
+      if (auto w = app.getWindow("main")) on_main_window_event(app, *w, event);
     });
   }
   return {};

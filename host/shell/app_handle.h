@@ -72,6 +72,9 @@ class AppHandle {
 
   // For backends and tests.
   AppShared& shared() { return *shared_; }
+  // For handlers that the application itself keeps (in its state or its windows): holding a
+  // handle there would keep the application alive through itself.
+  std::weak_ptr<AppShared> weak() const { return shared_; }
   std::vector<std::function<void()>> takeExitHooks();
 
  private:
