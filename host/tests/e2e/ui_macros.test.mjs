@@ -80,12 +80,15 @@ describe('the macro editor in the host (--simulate)', () => {
     const gap = await session.execute(`const r = document.querySelector('[data-testid="action-strip"]').getBoundingClientRect();
       return { x: r.right - 30, y: r.bottom - 10 };`);
     await x11.clickAt(Math.round(origin.x + gap.x), Math.round(origin.y + gap.y), 3);
+    // The engine passes mouse and key events to the page through separate queues, so a key
+    // pressed a few milliseconds after a click can overtake its release; a person pauses.
+    await new Promise((resolve) => setTimeout(resolve, 300));
     await xdotool('key', '--clearmodifiers', 'b');
     await waitFor(async () => (await tiles(session)).length >= 11, { what: 'the recorded tiles' });
     await clickWhenReady(session, '[data-testid="record-button"]');
     await saveScreenshot(session, 'simulate-macro-editor');
-    // The release of the right button comes in its place only once the window no longer opens
-    // the engine's context menu on the press (which holds the pointer until the next key).
+    // The right button's press and release both reach the recorder: the window opens no engine
+    // context menu that would hold the pointer.
     assert.deepEqual(await tiles(session), ['KeyA keydown', 50, 'KeyA keyup', 50, '2 mousedown', 50, '2 mouseup', 50, 'KeyB keydown', 50, 'KeyB keyup']);
 
     await sim(session, (s) => s.log.clear());
