@@ -62,7 +62,12 @@ describe('the macro editor in the host (--simulate)', () => {
     await session.navigate(DETAIL);
     await waitForElement(session, '[data-testid="device-page"]');
     await waitFor(async () => (await texts(session, '[data-testid="key-box"]')).length === 6, { what: 'the key boxes' });
-    await clickWhenReady(session, keyBox(2));
+    // A click during the tab's entrance can miss its box: select again until the key panel opens.
+    await waitFor(async () => {
+      await clickWhenReady(session, keyBox(2));
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return (await session.execute(`return !!document.querySelector('[data-panel-tab="recordMacro"]')`)) === true;
+    }, { what: 'the key panel of the selected button' });
     await clickWhenReady(session, '[data-panel-tab="recordMacro"]');
     await clickWhenReady(session, '[data-testid="new-macro"]');
     const name = await waitForElement(session, '[data-testid="macro-name-input"]');
