@@ -101,14 +101,20 @@ describe('input stays with the page', () => {
       button.addEventListener('dragover', (e) => e.preventDefault());
       button.addEventListener('drop', (e) => { e.preventDefault(); window.__dropped = e.dataTransfer.getData('keyCode'); });
       document.body.append(key, button);`);
-    // Synthetic X input can outrun the start of a drag on a busy machine (the drag then never
-    // begins); a hand would simply drag again, and so does the test, up to three times.
+    // In the first second or so after the page loads the engine starts no drag at all, and a
+    // drag begun then can stay stuck; a person drags a page that has been up a while.
+    await pause(2500);
+    // Synthetic X input can still outrun the start of a drag on a busy machine (the drag then
+    // never begins); a hand would simply drag again, and so does the test, up to three times.
     let dropped;
     for (let attempt = 1; !dropped && attempt <= 3; attempt++) {
-      await x11.drag(await screenPoint('#drag-key'), await screenPoint('#drop-button'));
+      const from = await screenPoint('#drag-key');
+      const to = await screenPoint('#drop-button');
+      await x11.drag(from, to);
       dropped = await waitFor(() => session.execute('return window.__dropped'), { what: 'the drop', timeout: 3000 })
         .catch((error) => { if (attempt === 3) throw error; });
-      if (!dropped) await x11.sendKey(mainWindow, 'Escape');
+      // A click over the target ends a drag that began late, as a person's next click would.
+      if (!dropped) { await x11.clickAt(to.x, to.y); await pause(1000); }
     }
     assert.deepEqual(JSON.parse(dropped), { type: 16, keyName: 'A', code1: 0, code2: 4, code3: 0 });
     await assertStillOurPage('after the in-page drag');
