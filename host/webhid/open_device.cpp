@@ -1,6 +1,7 @@
 #include "open_device.h"
 
 #include <atomic>
+#include <chrono>
 
 #include "bytes_text.h"
 
@@ -8,6 +9,9 @@ namespace webhid {
 
 namespace {
 constexpr int kReadTimeoutMs = 50;  // how long stop() may wait for the reader
+// How long a finished job waits for the reader to take a report that is already there. The
+// reader is awake or about to be; this only bounds a reader that has stalled.
+constexpr auto kCatchUpLimit = std::chrono::milliseconds(2);
 }
 
 OpenDevice::OpenDevice(std::unique_ptr<HidConnection> connection, Params params,
@@ -94,6 +98,7 @@ void OpenDevice::deliverInput(std::span<const std::uint8_t> raw) {
   std::lock_guard lock(orderMutex_);
   if (jobInFlight_) {
     held_.push_back(std::move(entry));
+    delivered_.notify_all();
   } else {
     outbound_->push(std::move(entry));
   }
@@ -143,7 +148,10 @@ void OpenDevice::writeLoop() {
         break;
       }
     }
-    std::lock_guard lock(orderMutex_);
+    std::unique_lock lock(orderMutex_);
+    if (connection_->inputPending()) {
+      delivered_.wait_for(lock, kCatchUpLimit, [this] { return !connection_->inputPending(); });
+    }
     complete(job, std::move(status), std::move(bytes));
     for (auto& e : held_) outbound_->push(std::move(e));
     held_.clear();

@@ -64,7 +64,11 @@ class OpenDevice {
   bool stopping_ = false;
 
   // While a job is with the device, input reports wait here and follow the job's completion.
+  // A report the device already holds when the job ends (a fast device answering at once) is
+  // still taken by the reader before the completion goes, so that it travels with the
+  // completion to the page instead of in a message of its own.
   std::mutex orderMutex_;
+  std::condition_variable delivered_;
   bool jobInFlight_ = false;
   std::vector<OutboundEntry> held_;
 

@@ -113,8 +113,12 @@ class HidServiceTest : public ::testing::Test {
     service_->handleMessage(body, Responder{[this, out](json v) {
                                               out->settled = true;
                                               out->ok = true;
-                                              out->value = std::move(v);
                                               out->order = ++settleCount_;
+                                              // Events that followed a transfer come in its answer.
+                                              if (v.is_object() && v.contains("events")) {
+                                                for (auto& e : v["events"]) events_.push_back(e);
+                                              }
+                                              out->value = std::move(v);
                                             },
                                             [this, out](std::string e) {
                                               out->settled = true;

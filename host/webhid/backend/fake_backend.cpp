@@ -35,6 +35,11 @@ class FakeConnection : public HidConnection {
     return static_cast<int>(n);
   }
 
+  bool inputPending() override {
+    std::lock_guard lock(presence_->mutex);
+    return !presence_->gone && !presence_->inputs.empty();
+  }
+
   Status write(std::span<const std::uint8_t> report) override {
     if (report.empty()) return Status::failure("empty report");
     {
