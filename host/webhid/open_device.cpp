@@ -152,18 +152,29 @@ void OpenDevice::writeLoop() {
     if (connection_->inputPending()) {
       delivered_.wait_for(lock, kCatchUpLimit, [this] { return !connection_->inputPending(); });
     }
-    complete(job, std::move(status), std::move(bytes));
-    for (auto& e : held_) outbound_->push(std::move(e));
+    // The completion and the reports that came during it reach the main thread in one drain,
+    // so the reports can ride in the completion's answer.
+    std::vector<OutboundEntry> batch;
+    batch.reserve(held_.size() + 1);
+    batch.push_back(completion(job, std::move(status), std::move(bytes)));
+    for (auto& e : held_) batch.push_back(std::move(e));
     held_.clear();
     jobInFlight_ = false;
+    outbound_->pushAll(std::move(batch));
   }
+}
+
+OutboundEntry OpenDevice::completion(Job& job, Status status, std::vector<std::uint8_t> bytes) {
+  auto done = std::move(job.done);
+  return OutboundEntry{0, std::nullopt,
+                       [done = std::move(done), status = std::move(status), bytes = std::move(bytes)]() mutable {
+                         if (done) done(std::move(status), std::move(bytes));
+                       }};
 }
 
 void OpenDevice::complete(Job& job, Status status, std::vector<std::uint8_t> bytes) {
   if (!job.done) return;
-  auto done = std::move(job.done);
-  outbound_->pushAction([done = std::move(done), status = std::move(status),
-                         bytes = std::move(bytes)]() mutable { done(std::move(status), std::move(bytes)); });
+  outbound_->push(completion(job, std::move(status), std::move(bytes)));
 }
 
 }  // namespace webhid

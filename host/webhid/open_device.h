@@ -51,6 +51,7 @@ class OpenDevice {
   void readLoop();
   void writeLoop();
   void complete(Job& job, Status status, std::vector<std::uint8_t> bytes);
+  static OutboundEntry completion(Job& job, Status status, std::vector<std::uint8_t> bytes);
   void deliverInput(std::span<const std::uint8_t> raw);
 
   std::unique_ptr<HidConnection> connection_;
