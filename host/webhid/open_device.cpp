@@ -1,7 +1,6 @@
 #include "open_device.h"
 
 #include <atomic>
-#include <chrono>
 
 #include "bytes_text.h"
 
@@ -9,9 +8,8 @@ namespace webhid {
 
 namespace {
 constexpr int kReadTimeoutMs = 50;  // how long stop() may wait for the reader
-// How long a finished job waits for the reader to take a report that is already there. The
-// reader is awake or about to be; this only bounds a reader that has stalled.
-constexpr auto kCatchUpLimit = std::chrono::milliseconds(2);
+// At most this many waiting reports are taken along by one job's completion.
+constexpr int kMaxTakenAlong = 256;
 }
 
 OpenDevice::OpenDevice(std::unique_ptr<HidConnection> connection, Params params,
@@ -25,6 +23,8 @@ OpenDevice::OpenDevice(std::unique_ptr<HidConnection> connection, Params params,
 OpenDevice::~OpenDevice() { stop(); }
 
 void OpenDevice::start() {
+  // One byte more than the largest report for the report id; at least a full-speed packet.
+  readBuffer_.assign(std::max<std::size_t>(params_.maxInputBytes + 1, 65), 0);
   reader_ = std::thread([this] { readLoop(); });
   writer_ = std::thread([this] { writeLoop(); });
 }
@@ -61,14 +61,14 @@ void OpenDevice::stop() {
 }
 
 void OpenDevice::readLoop() {
-  // One byte more than the largest report for the report id; at least a full-speed packet.
-  std::vector<std::uint8_t> buffer(std::max<std::size_t>(params_.maxInputBytes + 1, 65));
   for (;;) {
     {
       std::lock_guard lock(jobsMutex_);
       if (stopping_) return;
     }
-    const int n = connection_->read(buffer, kReadTimeoutMs);
+    if (!connection_->waitForInput(kReadTimeoutMs)) continue;
+    std::lock_guard read(readMutex_);
+    const int n = connection_->read(readBuffer_, 0);
     if (n < 0) {
       // Unplugged or failed; the hot-plug watcher reports the unplug itself.
       bool stopping;
@@ -79,7 +79,16 @@ void OpenDevice::readLoop() {
       if (!stopping) log_("webhid: reading from " + params_.label + " stopped (device gone or failed)");
       return;
     }
-    if (n > 0) deliverInput(std::span(buffer.data(), static_cast<std::size_t>(n)));
+    if (n > 0) deliverInput(std::span(readBuffer_.data(), static_cast<std::size_t>(n)));
+  }
+}
+
+void OpenDevice::takeWaitingReports() {
+  std::lock_guard read(readMutex_);
+  for (int i = 0; i < kMaxTakenAlong; ++i) {
+    const int n = connection_->read(readBuffer_, 0);
+    if (n <= 0) return;  // none waiting; a failure is the reader's to report
+    deliverInput(std::span(readBuffer_.data(), static_cast<std::size_t>(n)));
   }
 }
 
@@ -98,7 +107,6 @@ void OpenDevice::deliverInput(std::span<const std::uint8_t> raw) {
   std::lock_guard lock(orderMutex_);
   if (jobInFlight_) {
     held_.push_back(std::move(entry));
-    delivered_.notify_all();
   } else {
     outbound_->push(std::move(entry));
   }
@@ -148,10 +156,8 @@ void OpenDevice::writeLoop() {
         break;
       }
     }
-    std::unique_lock lock(orderMutex_);
-    if (connection_->inputPending()) {
-      delivered_.wait_for(lock, kCatchUpLimit, [this] { return !connection_->inputPending(); });
-    }
+    takeWaitingReports();
+    std::lock_guard lock(orderMutex_);
     // The completion and the reports that came during it reach the main thread in one drain,
     // so the reports can ride in the completion's answer.
     std::vector<OutboundEntry> batch;

@@ -53,6 +53,7 @@ class OpenDevice {
   void complete(Job& job, Status status, std::vector<std::uint8_t> bytes);
   static OutboundEntry completion(Job& job, Status status, std::vector<std::uint8_t> bytes);
   void deliverInput(std::span<const std::uint8_t> raw);
+  void takeWaitingReports();
 
   std::unique_ptr<HidConnection> connection_;
   Params params_;
@@ -64,12 +65,14 @@ class OpenDevice {
   std::deque<Job> jobs_;
   bool stopping_ = false;
 
+  // A read and the delivery of its report happen under readMutex_, by the reader or, for the
+  // reports a device already holds when a job ends (a fast device answering at once), by the
+  // writer, so that they travel with the job's completion instead of in a message of their
+  // own; one lock keeps them in the device's order. Lock order: readMutex_, then orderMutex_.
+  std::mutex readMutex_;
+  std::vector<std::uint8_t> readBuffer_;
   // While a job is with the device, input reports wait here and follow the job's completion.
-  // A report the device already holds when the job ends (a fast device answering at once) is
-  // still taken by the reader before the completion goes, so that it travels with the
-  // completion to the page instead of in a message of its own.
   std::mutex orderMutex_;
-  std::condition_variable delivered_;
   bool jobInFlight_ = false;
   std::vector<OutboundEntry> held_;
 

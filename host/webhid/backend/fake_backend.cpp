@@ -35,9 +35,10 @@ class FakeConnection : public HidConnection {
     return static_cast<int>(n);
   }
 
-  bool inputPending() override {
-    std::lock_guard lock(presence_->mutex);
-    return !presence_->gone && !presence_->inputs.empty();
+  bool waitForInput(int timeoutMs) override {
+    std::unique_lock lock(presence_->mutex);
+    return presence_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                       [&] { return presence_->gone || !presence_->inputs.empty(); });
   }
 
   Status write(std::span<const std::uint8_t> report) override {

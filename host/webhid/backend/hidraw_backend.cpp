@@ -84,9 +84,9 @@ class HidrawConnection : public HidConnection {
     return static_cast<int>(n);
   }
 
-  bool inputPending() override {
+  bool waitForInput(int timeoutMs) override {
     pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    return ::poll(&p, 1, timeoutMs) > 0;
   }
 
   Status write(std::span<const std::uint8_t> report) override {

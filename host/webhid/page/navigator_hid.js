@@ -14,9 +14,21 @@
   const atob = window.atob.bind(window);
   const DOMExceptionCtor = window.DOMException;
   const userActivation = navigator.userActivation;
-  const setTimeoutFn = window.setTimeout.bind(window);
-  // A task of its own, after every microtask of the current one.
-  const nextTask = (fn) => { setTimeoutFn(fn, 0); };
+  // A task of its own, after every microtask of the current one: a message this window posts
+  // to itself (a timer costs several times more here). The listener comes before any of the
+  // page's and keeps these messages to itself.
+  const nextTask = (() => {
+    const token = 'j7hid-task-' + Math.random().toString(36).slice(2) + Date.now().toString(36);
+    const queue = [];
+    const postToSelf = window.postMessage.bind(window);
+    window.addEventListener('message', (e) => {
+      if (e.source !== window || e.data !== token) return;
+      e.stopImmediatePropagation();
+      const fn = queue.shift();
+      if (fn) fn();
+    }, true);
+    return (fn) => { queue.push(fn); postToSelf(token, '*'); };
+  })();
 
   // Where the engine has no user activation API, trusted input within the last 5 s counts.
   let lastTrustedInput = -Infinity;
