@@ -3,10 +3,17 @@
 namespace webhid {
 
 void OutboundQueue::push(OutboundEntry entry) {
+  std::vector<OutboundEntry> one;
+  one.push_back(std::move(entry));
+  pushAll(std::move(one));
+}
+
+void OutboundQueue::pushAll(std::vector<OutboundEntry> entries) {
+  if (entries.empty()) return;
   bool schedule = false;
   {
     std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
+    for (auto& e : entries) entries_.push_back(std::move(e));
     if (!scheduled_) schedule = scheduled_ = true;
   }
   if (schedule) {
