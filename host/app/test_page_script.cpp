@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -34,15 +34,16 @@ std::optional<std::filesystem::path> parseTestPageScript(const std::vector<std::
 std::optional<shell::PageExtension> testPageScriptExtension(
     const std::filesystem::path& file, std::function<void(const std::string&)> writeLine) {
   std::ifstream in(file, std::ios::binary);
-  std::ostringstream script;
-  if (!in || !(script << in.rdbuf())) {
+  std::string script;
+  if (in) script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in || in.bad()) {
     logLine("cannot read the page script " + file.string() + "; none runs");
     return std::nullopt;
   }
   logLine("page script from " + file.string() + " (test only)");
   shell::PageExtension extension;
   extension.name = kTestPageScriptChannel;
-  extension.documentStartScript = script.str();
+  extension.documentStartScript = std::move(script);
   extension.onMessage = [writeLine = std::move(writeLine)](shell::AppHandle&, shell::PageMessage message) {
     writeLine("page-script: " + message.body.dump());
     message.reply.resolve(nullptr);
