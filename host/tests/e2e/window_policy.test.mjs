@@ -318,6 +318,18 @@ describe('window.close() from the page', () => {
     return closing ?? pageEvent(host, 'closing');
   }
 
+  // The menu's Quit. A window that was just brought forward can still take the focus and close
+  // the menu before the click lands (then nothing was chosen); a person would open it again.
+  async function quitThroughTheTray(host, windows) {
+    const running = () => host.child.exitCode === null && host.child.signalCode === null;
+    await pause(1000);
+    for (let attempt = 1; attempt <= 3 && running(); attempt++) {
+      await clickTray(windows.tray, 3);
+      await chooseOnlyEntry(PROGRAM, windows, await menuOpens(PROGRAM, windows));
+      await waitFor(() => !running(), { what: 'the program to quit', timeout: 10000 }).catch(() => {});
+    }
+  }
+
   const bringBack = {
     'the tray icon': async (host, env, windows) => {
       await clickTray(windows.tray, 1);
@@ -346,8 +358,7 @@ describe('window.close() from the page', () => {
       assert.deepEqual(await pageEvent(host, 'visible', seen), { event: 'visible', document: loaded.document });
       assert.deepEqual(pageEvents(host).filter((e) => e.event === 'loaded'), [loaded]);
 
-      await clickTray(windows.tray, 3);
-      await chooseOnlyEntry(PROGRAM, windows, await menuOpens(PROGRAM, windows));
+      await quitThroughTheTray(host, windows);
       assert.deepEqual(await waitForExit(host), { code: 0, signal: null });
     });
   }
