@@ -15,7 +15,7 @@ namespace app {
 bool faultInjected(std::string_view point);
 
 // True in the test build only: it takes the test-only start options (the scripted fake HID
-// devices, --fake-hid, and their script controls); the shipped program refuses them.
+// devices, --fake-hid, and their script controls; --page-script); the shipped program refuses them.
 bool testOptionsAllowed();
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "shell/builder.h"
 #include "shell/services/services.h"
 #include "shell/thread.h"
+#include "test_page_script.h"
 #include "webhid/webhid_extension.h"
 
 namespace app {
@@ -66,6 +67,9 @@ void run(int argc, char** argv) {
   builder.pageExtension(webhid::makeWebHidExtension(
       webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc), testOptionsAllowed())));
   builder.pageExtension(pageSettingsExtension(processEnv));
+  if (auto file = parseTestPageScript(std::vector<std::string>(argv, argv + argc), testOptionsAllowed())) {
+    if (auto extension = testPageScriptExtension(*file, writeStdoutLine)) builder.pageExtension(std::move(*extension));
+  }
   builder.invokeHandler(dispatch_command);
   builder.setup([](shell::AppHandle& app) -> shell::Result<void> {
     if (faultInjected("setup")) return shell::makeError("injected setup failure");

@@ -205,6 +205,27 @@ export async function openMenus(programName, { main, tray }) {
   return menus;
 }
 
+/** Waits for the program's tray menu to open; returns its window id. */
+export async function menuOpens(programName, windows) {
+  const menus = await waitFor(async () => {
+    const open = await openMenus(programName, windows);
+    return open.length ? open : null;
+  }, { what: 'the tray menu to open' });
+  return menus[0];
+}
+
+/**
+ * Chooses the only entry (Quit) of an open tray menu. GTK ignores a click that comes too soon
+ * after a menu opened, so it clicks until the menu closes.
+ */
+export async function chooseOnlyEntry(programName, windows, menu) {
+  const g = await x11.windowGeometry(menu);
+  await waitFor(async () => {
+    await clickNear(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2), 1);
+    return waitFor(async () => (await openMenus(programName, windows)).length === 0, { timeout: 1500, interval: 100 }).then(() => true, () => false);
+  }, { what: 'the menu entry to be chosen', interval: 0 });
+}
+
 /**
  * Closes an open popup menu: Escape, or a click on the bare desktop (the bottom-left corner,
  * which window "main", centred, never covers) when the keyboard went elsewhere.

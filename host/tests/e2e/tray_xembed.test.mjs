@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { hostBinary, isolatedHome, startHost, startSession, stopHost, waitFor, waitForExit, x11 } from './lib/index.mjs';
 import {
-  removeHome, WARNING_LINE, clickNear, clickTray, closeThroughWindowManager, closeWithAltF4, dismissMenus, exitRecordingWrapper, hostWindows, isShown, openMenus, privateBus,
+  removeHome, WARNING_LINE, chooseOnlyEntry, clickTray, closeThroughWindowManager, closeWithAltF4, dismissMenus, exitRecordingWrapper, hostWindows, isShown, menuOpens, privateBus,
 } from './tray_desktop.mjs';
 
 const PROGRAM = 'korveline-j7';
@@ -26,23 +26,6 @@ async function startProgram(t, { program = PROGRAM, env = {} } = {}) {
 
 const shown = (program, id) => waitFor(() => isShown(program, id), { what: 'window "main" to be shown' });
 const hidden = (program, id) => waitFor(async () => !(await isShown(program, id)), { what: 'window "main" to be hidden' });
-
-async function menuOpens(program, windows) {
-  const menus = await waitFor(async () => {
-    const open = await openMenus(program, windows);
-    return open.length ? open : null;
-  }, { what: 'the tray menu to open' });
-  return menus[0];
-}
-
-// GTK ignores a click that comes too soon after a menu opened, so click until the menu closes.
-async function chooseOnlyEntry(program, windows, menu) {
-  const g = await x11.windowGeometry(menu);
-  await waitFor(async () => {
-    await clickNear(g.x + Math.floor(g.width / 2), g.y + Math.floor(g.height / 2), 1);
-    return waitFor(async () => (await openMenus(program, windows)).length === 0, { timeout: 1500, interval: 100 }).then(() => true, () => false);
-  }, { what: 'the menu entry to be chosen', interval: 0 });
-}
 
 describe('tray icon on an XEmbed tray', () => {
   test('closing window "main" hides it and the program lives on', async (t) => {

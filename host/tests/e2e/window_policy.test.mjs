@@ -8,7 +8,10 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'n
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { buildDir, isolatedHome, startSession, waitFor, x11 } from './lib/index.mjs';
+import { buildDir, isolatedHome, startHost, startSession, stopHost, testHostBinary, waitFor, waitForExit, x11 } from './lib/index.mjs';
+import {
+  chooseOnlyEntry, clickTray, dismissMenus, hostWindows, isShown, menuOpens, privateBus, removeHome,
+} from './tray_desktop.mjs';
 
 const START_URL = 'app://localhost/index.html';
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -261,17 +264,115 @@ describe('frames of other origins', () => {
 });
 
 describe('window.close() from the page', () => {
-  // Under WebDriver the engine's close of the view is also how the driver ends its session, and
-  // the two cannot be told apart, so the program only hides its window for window.close() when
-  // it runs without automation; this test needs a way to run page script without the driver.
-  test('hides the window and leaves the program running', { skip: 'needs page script without WebDriver' }, async () => {
-    assert.equal(await session.execute('return history.length'), 1);
-    await session.execute('window.close()');
-    await waitFor(async () => !(await x11.isViewable(mainWindow)), { what: 'the window to hide' });
-    await pause(500);
-    const pid = session.hostPid();
-    assert.ok(pid, 'the program is still running');
-    process.kill(pid, 0);
-    assert.equal(await session.execute('return window.__marker'), 'kept');
+  // The driver ends its session with the same close of the view as a page's window.close(), so
+  // a program started by the driver quits on it. Here the test build runs without the driver:
+  // its page script (--page-script) calls window.close() on a key press and reports each load,
+  // close and visibility change of its document on standard output.
+  const PROGRAM = 'korveline-j7-faults';
+  const PAGE_SCRIPT = `(() => {
+    const post = window.__hostChannel('j7test');
+    const report = (event) => post({ ...event, document: id });
+    const id = Math.random().toString(36).slice(2);
+    report({ event: 'loaded' });
+    document.addEventListener('visibilitychange', () => report({ event: document.visibilityState }));
+    addEventListener('keydown', (e) => {
+      if (e.key !== 'F8') return;
+      report({ event: 'closing', historyLength: history.length });
+      window.close();
+    }, true);
+  })();`;
+
+  const pageEvents = (host) => host.stdout().split('\n')
+    .filter((line) => line.startsWith('page-script: ')).map((line) => JSON.parse(line.slice('page-script: '.length)));
+  const pageEvent = (host, event, after = 0) => waitFor(() => pageEvents(host).slice(after).find((e) => e.event === event),
+    { what: `the page's "${event}"` }).catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(pageEvents(host))}`); });
+  const shown = (id) => waitFor(() => isShown(PROGRAM, id), { what: 'window "main" to be shown' });
+  const hidden = (id) => waitFor(async () => !(await isShown(PROGRAM, id)), { what: 'window "main" to be hidden' });
+
+  let bus;
+  before(async () => { bus = await privateBus(); });
+  after(async () => { await bus?.stop(); });
+
+  async function startDirectly(t) {
+    const closeHome = isolatedHome('j7-window-close-');
+    const script = join(closeHome.root, 'page-script.js');
+    writeFileSync(script, PAGE_SCRIPT);
+    const env = { ...closeHome.env, ...bus.env, NO_AT_BRIDGE: '1' };
+    const host = startHost({ binary: testHostBinary(), args: [`--page-script=${script}`], env });
+    t.after(async () => { await stopHost(host); removeHome(closeHome); });
+    // The tray icon is embedded, so a close hides rather than quits.
+    const windows = await hostWindows(PROGRAM);
+    return { host, env, windows, loaded: await pageEvent(host, 'loaded') };
+  }
+
+  // The page's window.close(), from a key press as a page's own shortcut would; pressed again
+  // only while the window stays up, since the key of a slow machine may come before the page.
+  async function closeFromThePage(host, windows) {
+    let closing;
+    for (let attempt = 1; !closing && attempt <= 3; attempt++) {
+      if (!(await isShown(PROGRAM, windows.main))) break;
+      await x11.sendKey(windows.main, 'F8');
+      closing = await pageEvent(host, 'closing').catch((error) => { if (attempt === 3) throw error; });
+    }
+    await hidden(windows.main);
+    return closing ?? pageEvent(host, 'closing');
+  }
+
+  // The menu's Quit. A window that was just brought forward can still take the focus and close
+  // the menu before the click lands (then nothing was chosen); a person would open it again.
+  async function quitThroughTheTray(host, windows) {
+    const running = () => host.child.exitCode === null && host.child.signalCode === null;
+    await pause(1000);
+    for (let attempt = 1; attempt <= 3 && running(); attempt++) {
+      await clickTray(windows.tray, 3);
+      await chooseOnlyEntry(PROGRAM, windows, await menuOpens(PROGRAM, windows));
+      await waitFor(() => !running(), { what: 'the program to quit', timeout: 10000 }).catch(() => {});
+    }
+  }
+
+  const bringBack = {
+    'the tray icon': async (host, env, windows) => {
+      await clickTray(windows.tray, 1);
+      await shown(windows.main);
+      await dismissMenus(PROGRAM, windows);  // the menu opens on a left click as well
+    },
+    'a second start': async (host, env, windows) => {
+      const second = startHost({ binary: testHostBinary(), env });
+      assert.deepEqual(await waitForExit(second), { code: 0, signal: null });
+      await shown(windows.main);
+    },
+  };
+
+  for (const [how, bring] of Object.entries(bringBack)) {
+    test(`hides the window, leaves the program running, and ${how} shows the same page again`, async (t) => {
+      const { host, env, windows, loaded } = await startDirectly(t);
+      const closing = await closeFromThePage(host, windows);
+      assert.deepEqual(closing, { event: 'closing', historyLength: 1, document: loaded.document });
+      await pause(1000);
+      assert.equal(host.child.exitCode, null, host.stderr());
+      process.kill(host.pid, 0);
+
+      const seen = pageEvents(host).length;
+      await bring(host, env, windows);
+      // The document that closed is the one shown again, and it still runs: no second load.
+      assert.deepEqual(await pageEvent(host, 'visible', seen), { event: 'visible', document: loaded.document });
+      assert.deepEqual(pageEvents(host).filter((e) => e.event === 'loaded'), [loaded]);
+
+      await quitThroughTheTray(host, windows);
+      assert.deepEqual(await waitForExit(host), { code: 0, signal: null });
+    });
+  }
+
+  test('the shipped program refuses the page script', async (t) => {
+    const shippedHome = isolatedHome('j7-window-close-');
+    const script = join(shippedHome.root, 'page-script.js');
+    writeFileSync(script, PAGE_SCRIPT);
+    const env = { ...shippedHome.env, ...bus.env, NO_AT_BRIDGE: '1', J7_REPORT_FIRST_LOAD: '1' };
+    const host = startHost({ args: [`--page-script=${script}`], env });
+    t.after(async () => { await stopHost(host); removeHome(shippedHome); });
+    await waitFor(() => host.stdout().includes('first_load_finished_epoch_ms='), { what: 'the first page load', timeout: 60000 });
+    await pause(1000);
+    assert.match(host.stderr(), /^--page-script is an option of the test build only; ignored$/m);
+    assert.deepEqual(pageEvents(host), []);
   });
 });

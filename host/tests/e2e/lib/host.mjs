@@ -20,7 +20,7 @@ export function hostBinary(name = 'korveline-j7') {
 
 /**
  * The test build of the program: it also takes the test-only options (--fake-hid and the fake
- * devices' script controls, J7_FAULT), which the shipped program refuses.
+ * devices' script controls, --page-script, J7_FAULT), which the shipped program refuses.
  */
 export function testHostBinary() {
   return hostBinary('korveline-j7-faults');
