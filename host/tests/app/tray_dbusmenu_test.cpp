@@ -160,6 +160,11 @@ TEST_F(DbusMenuTest, NewMenuIsAnnouncedWithAHigherRevision) {
   const std::string before = layout();  // also makes sure the subscription is in place
   exporter_->setMenu(shell::Menu{{{"quit", "Quit", true}}});
   const std::string after = layout();
+  // The exporter may send the signal after its answer to GetLayout; give it time to arrive.
+  const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+  while (revisions.empty() && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
   g_dbus_connection_signal_unsubscribe(client_, subscription);
   ASSERT_EQ(revisions.size(), 1u);
   // The layout's revision is the one announced, and it grew.
