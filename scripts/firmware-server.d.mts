@@ -1,5 +1,4 @@
 export declare const IMAGE_PATHS: Record<string, number>;
-export declare function makeTestImage(size: number, seed?: number): Uint8Array;
 export interface FirmwareServer {
   readonly origin: string;
   readonly requests: string[];

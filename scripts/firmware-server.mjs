@@ -6,25 +6,12 @@
 import { createServer } from 'node:http';
 import { pathToFileURL } from 'node:url';
 
+import { makeTestImage } from './firmware-image.mjs';
+
 export const IMAGE_PATHS = {
   '/f0a91/firmware/QB417_3074d_paw3311_ota_v3.1.2_01080908_mouse_J7-n.fot': 114176,
   '/f0a91/firmware/QB417_3074d_s205_ota_v3.1.2_01080911_mouse_J7-n.fot': 111616,
 };
-
-/** A made-up image of `size` bytes; the same seed gives the same bytes. */
-export function makeTestImage(size, seed = 1) {
-  const image = new Uint8Array(size);
-  image.set([0x50, 0x4f, 0x54, 0x00]);
-  new DataView(image.buffer).setUint32(4, size - 8, true);
-  let x = seed >>> 0 || 1;
-  for (let i = 8; i < size; i++) {
-    x ^= x << 13;
-    x ^= x >>> 17;
-    x ^= x << 5;
-    image[i] = x & 0xff;
-  }
-  return image;
-}
 
 /**
  * Starts the server on 127.0.0.1. `mode` can be changed while it runs: "image" (the images),

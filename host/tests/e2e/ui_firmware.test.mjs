@@ -6,9 +6,9 @@ import { after, before, describe, test } from 'node:test';
 
 import { startFirmwareServer } from '../../../scripts/firmware-server.mjs';
 import { waitFor } from './lib/index.mjs';
-import { clickWhenReady, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
+import { sim, startSimulatedHost } from './lib/simulate.mjs';
+import { clickWhenReady, saveScreenshot, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
 
-const sim = (session, fn, arg = null) => session.execute(`return (${fn})(window.__j7sim, arguments[0]);`, arg);
 const IMAGE_PATH = '/f0a91/firmware/QB417_3074d_paw3311_ota_v3.1.2_01080908_mouse_J7-n.fot';
 
 describe('a firmware update in our window (--simulate)', () => {
@@ -18,8 +18,7 @@ describe('a firmware update in our window (--simulate)', () => {
 
   before(async () => {
     server = await startFirmwareServer();
-    host = await startUiHost({ args: ['--simulate'], env: { J7_FIRMWARE_SERVER: server.origin } });
-    session = host.session;
+    ({ host, session } = await startSimulatedHost({ env: { J7_FIRMWARE_SERVER: server.origin } }));
   });
   after(async () => {
     await host?.close();

@@ -8,34 +8,16 @@ import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { waitFor, x11 } from './lib/index.mjs';
-import { clickWhenReady, saveScreenshot, startUiHost, texts, waitForElement, waitForValue } from './lib/ui.mjs';
+import { DETAIL_PAGE, pageOrigin, sim, startSimulatedHost } from './lib/simulate.mjs';
+import { clickWhenReady, saveScreenshot, texts, waitForElement, waitForValue } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 const xdotool = (...args) => run('xdotool', args.map(String));
 
-const DETAIL = 'app://localhost/detail?productName=KORVELINE%20J7';
 const KEY_WRITE = 0x09;
-
-/** Runs fn(sim, arg) in the page against window.__j7sim; fn is written out as its source. */
-const sim = (session, fn, arg = null) => session.execute(`return (${fn})(window.__j7sim, arguments[0]);`, arg);
 const keyWrites = (session) => sim(session, (s, code) => s.log.sent(code, 'cable').map((e) => e.data), KEY_WRITE);
 const keyBox = (n) => `[data-testid="key-box"][data-position="${n}"]`;
 const entry = (kind, name) => `[data-testid="key-list-${kind}"] [data-testid="key-entry"][data-name="${name}"]`;
-
-/**
- * Where the page's (0, 0) is on the screen: the pointer is put on a point of the window and the
- * page says where it saw it, so window frames and the view's place in the window do not matter.
- */
-async function pageOrigin(session, window) {
-  await session.execute(`window.__lastPointer = null;
-    addEventListener('mousemove', (e) => { window.__lastPointer = { x: e.clientX, y: e.clientY }; }, { once: true });`);
-  const g = await x11.windowGeometry(window);
-  const screen = { x: g.x + Math.round(g.width / 2), y: g.y + Math.round(g.height / 2) };
-  await xdotool('mousemove', '--sync', screen.x - 5, screen.y - 5);
-  await xdotool('mousemove', '--sync', screen.x, screen.y);
-  const seen = await waitFor(() => session.execute('return window.__lastPointer'), { what: 'the pointer in the page' });
-  return { x: screen.x - seen.x, y: screen.y - seen.y };
-}
 
 /** The centre of an element in screen pixels. */
 async function screenPoint(session, origin, selector) {
@@ -62,7 +44,7 @@ async function pointerDrag(from, to) {
 
 /** Opens the device page of the cable mouse and waits for its key tab to settle. */
 async function openKeyTab(session) {
-  await session.navigate(DETAIL);
+  await session.navigate(DETAIL_PAGE);
   await waitForElement(session, '[data-testid="device-page"]');
   await waitFor(async () => (await texts(session, '[data-testid="key-box"]')).length === 6, { what: 'the key boxes' });
   await waitFor(
@@ -71,26 +53,13 @@ async function openKeyTab(session) {
   );
 }
 
-/** The host's main window; the desktop is private to this test run, so its name finds it. */
-async function mainWindow() {
-  return waitFor(async () => {
-    for (const id of await x11.findWindows({ name: '^KORVELINE J7$', onlyVisible: true })) {
-      if ((await x11.windowGeometry(id)).width >= 1000) return id;
-    }
-    return null;
-  }, { what: 'the main window' });
-}
-
 describe('the key-setting tab in the host (--simulate)', () => {
   let host;
   let session;
   let window;
 
   before(async () => {
-    host = await startUiHost({ args: ['--simulate'] });
-    session = host.session;
-    window = await mainWindow();
-    await x11.activateWindow(window);
+    ({ host, session, window } = await startSimulatedHost({ window: true }));
   });
   after(async () => {
     await host?.close();
@@ -128,7 +97,7 @@ describe('the key-setting tab in the host (--simulate)', () => {
       ['复制'],
     );
     // The dragged entry's page stayed: a drop inside the page is no navigation.
-    assert.equal(await session.url(), DETAIL);
+    assert.equal(await session.url(), DETAIL_PAGE);
     await saveScreenshot(session, 'simulate-keys-panel-zh');
   });
 

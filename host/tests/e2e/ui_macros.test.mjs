@@ -7,37 +7,14 @@ import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { waitFor, x11 } from './lib/index.mjs';
-import { clickWhenReady, saveScreenshot, startUiHost, texts, waitForElement, waitForValue } from './lib/ui.mjs';
+import { DETAIL_PAGE, pageOrigin, sim, startSimulatedHost } from './lib/simulate.mjs';
+import { clickWhenReady, saveScreenshot, texts, waitForElement, waitForValue } from './lib/ui.mjs';
 
 const run = promisify(execFile);
 const xdotool = (...args) => run('xdotool', args.map(String));
 
-const DETAIL = 'app://localhost/detail?productName=KORVELINE%20J7';
 const KEY_WRITE = 0x09;
-
-const sim = (session, fn, arg = null) => session.execute(`return (${fn})(window.__j7sim, arguments[0]);`, arg);
 const keyBox = (n) => `[data-testid="key-box"][data-position="${n}"]`;
-
-/** Where the page's (0, 0) is on the screen, as the page itself sees the pointer. */
-async function pageOrigin(session, window) {
-  await session.execute(`window.__lastPointer = null;
-    addEventListener('mousemove', (e) => { window.__lastPointer = { x: e.clientX, y: e.clientY }; }, { once: true });`);
-  const g = await x11.windowGeometry(window);
-  const screen = { x: g.x + Math.round(g.width / 2), y: g.y + Math.round(g.height / 2) };
-  await xdotool('mousemove', '--sync', screen.x - 5, screen.y - 5);
-  await xdotool('mousemove', '--sync', screen.x, screen.y);
-  const seen = await waitFor(() => session.execute('return window.__lastPointer'), { what: 'the pointer in the page' });
-  return { x: screen.x - seen.x, y: screen.y - seen.y };
-}
-
-async function mainWindow() {
-  return waitFor(async () => {
-    for (const id of await x11.findWindows({ name: '^KORVELINE J7$', onlyVisible: true })) {
-      if ((await x11.windowGeometry(id)).width >= 1000) return id;
-    }
-    return null;
-  }, { what: 'the main window' });
-}
 
 const tiles = (session) =>
   session.execute(`return Array.from(document.querySelectorAll('[data-testid="action-tile"]')).map((n) =>
@@ -49,17 +26,14 @@ describe('the macro editor in the host (--simulate)', () => {
   let window;
 
   before(async () => {
-    host = await startUiHost({ args: ['--simulate'] });
-    session = host.session;
-    window = await mainWindow();
-    await x11.activateWindow(window);
+    ({ host, session, window } = await startSimulatedHost({ window: true }));
   });
   after(async () => {
     await host?.close();
   });
 
   test('a macro recorded with keys and the right button is saved and bound', async () => {
-    await session.navigate(DETAIL);
+    await session.navigate(DETAIL_PAGE);
     await waitForElement(session, '[data-testid="device-page"]');
     await waitFor(async () => (await texts(session, '[data-testid="key-box"]')).length === 6, { what: 'the key boxes' });
     // A click during the tab's entrance can miss its box: select again until the key panel opens.

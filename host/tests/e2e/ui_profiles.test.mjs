@@ -7,7 +7,8 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { waitFor, x11 } from './lib/index.mjs';
-import { clickWhenReady, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
+import { startSimulatedHost } from './lib/simulate.mjs';
+import { clickWhenReady, saveCheckedScreenshot, saveScreenshot, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
 
 const SAVE_DIALOG = '^Save File$';
 
@@ -34,8 +35,7 @@ describe('profiles in the real host (--simulate)', () => {
   let outDir;
 
   before(async () => {
-    host = await startUiHost({ args: ['--simulate'] });
-    session = host.session;
+    ({ host, session } = await startSimulatedHost());
     outDir = join(host.home.root, 'exports');
     mkdirSync(outDir);
     await waitForHomePage(session);
@@ -85,8 +85,7 @@ describe('profiles in the real host (--simulate)', () => {
       const n = r.querySelector('[data-testid="profile-name"]');
       return { name: n.innerText, color: getComputedStyle(n).color, background: getComputedStyle(r).backgroundColor, height: r.getBoundingClientRect().height }`);
     assert.deepEqual(active, { name: 'Work', color: 'rgb(255, 80, 25)', background: 'rgb(43, 45, 49)', height: 64 });
-    const shot = await saveScreenshot(session, 'profiles-sidebar');
-    assert.ok(shot.png, `${shot.path} is a PNG`);
+    await saveCheckedScreenshot(session, 'profiles-sidebar');
   });
 
   test('export writes exactly the indented file to the path picked in the save dialog', async () => {

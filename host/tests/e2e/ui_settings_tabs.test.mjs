@@ -5,10 +5,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { waitFor } from './lib/index.mjs';
-import { clickWhenReady, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
-
-/** Runs fn(sim, arg) in the page against window.__j7sim; fn is written out as its source. */
-const sim = (session, fn, arg = null) => session.execute(`return (${fn})(window.__j7sim, arguments[0]);`, arg);
+import { sim, startSimulatedHost } from './lib/simulate.mjs';
+import { clickWhenReady, saveCheckedScreenshot, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
 
 const ENTER = '\uE007';
 const BACKSPACE = '\uE003';
@@ -43,18 +41,12 @@ async function showTab(session, label, panel) {
   });
 }
 
-async function screenshot(session, name) {
-  const shot = await saveScreenshot(session, name);
-  assert.ok(shot.png && shot.width > 0 && shot.height > 0, `${shot.path} is a PNG with a size`);
-}
-
 describe('the DPI and performance tabs in the host (--simulate)', () => {
   let host;
   let session;
 
   before(async () => {
-    host = await startUiHost({ args: ['--simulate'] });
-    session = host.session;
+    ({ host, session } = await startSimulatedHost());
   });
   after(async () => {
     await host?.close();
@@ -102,10 +94,10 @@ describe('the DPI and performance tabs in the host (--simulate)', () => {
       // Toasts of the earlier test are gone by now; none may cover the tab.
       await waitFor(async () => (await texts(session, '.chakra-alert')).length === 0, { what: 'no toast' });
       assert.deepEqual(await texts(session, '[data-testid="dpi-restore"]'), [language.restore]);
-      await screenshot(session, `settings-dpi-${language.code}`);
+      await saveCheckedScreenshot(session, `settings-dpi-${language.code}`);
       await showTab(session, language.performance, 'mouseconfig');
       assert.equal((await texts(session, '[data-testid="sleep-card"]'))[0].split('\n')[0], language.sleep);
-      await screenshot(session, `settings-performance-${language.code}`);
+      await saveCheckedScreenshot(session, `settings-performance-${language.code}`);
     });
   }
 });

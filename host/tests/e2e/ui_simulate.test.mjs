@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { waitFor } from './lib/index.mjs';
-import { clickWhenReady, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
+import { sim, startSimulatedHost } from './lib/simulate.mjs';
+import { clickWhenReady, saveCheckedScreenshot, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
 
 const CARD_NAMES = '[data-testid="device-card"] [data-testid="device-name"]';
 const cardNamed = (name) =>
@@ -14,25 +15,15 @@ const cardNamed = (name) =>
 // The reads that opening a mouse sends; the settings read (0x0E) is the last of them.
 const OPENING_READS = [0x04, 0x52, 0x30, 0x08, 0x0e];
 
-/** Runs fn(sim, arg) in the page against window.__j7sim; fn is written out as its source. */
-const sim = (session, fn, arg = null) => session.execute(`return (${fn})(window.__j7sim, arguments[0]);`, arg);
-
 const sentCount = (session, product, code) =>
   sim(session, (s, [p, c]) => s.log.sent(c, p).length, [product, code]);
-
-async function screenshot(session, name) {
-  const shot = await saveScreenshot(session, name);
-  assert.ok(shot.png, `${shot.path} is a PNG`);
-  assert.ok(shot.width > 0 && shot.height > 0, `${shot.path} has a size`);
-}
 
 describe('the UI with the simulated mouse (--simulate)', () => {
   let host;
   let session;
 
   before(async () => {
-    host = await startUiHost({ args: ['--simulate'] });
-    session = host.session;
+    ({ host, session } = await startSimulatedHost());
   });
   after(async () => {
     await host?.close();
@@ -63,7 +54,7 @@ describe('the UI with the simulated mouse (--simulate)', () => {
     // Inside the host the page does not tell the user to use another browser.
     assert.deepEqual(await texts(session, '[data-testid="browser-tip"]'), []);
     assert.equal(await session.execute('return Array.from(document.querySelectorAll(\'[data-testid="device-card"] img\')).every((i) => i.complete && i.naturalWidth > 0)'), true);
-    await screenshot(session, 'simulate-home');
+    await saveCheckedScreenshot(session, 'simulate-home');
   });
 
   const devices = [
@@ -116,7 +107,7 @@ describe('the UI with the simulated mouse (--simulate)', () => {
           .every((e) => e.style.transform === '' && getComputedStyle(e).visibility === 'visible')`),
         { what: 'the entrance animations to end' },
       );
-      await screenshot(session, `simulate-detail-${device.product}`);
+      await saveCheckedScreenshot(session, `simulate-detail-${device.product}`);
 
       // Back home, where both mice are listed again.
       await clickWhenReady(session, '[data-testid="back"]');

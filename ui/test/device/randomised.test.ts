@@ -10,12 +10,16 @@ import {
   decodeMouseInfo,
   decodeUnsolicited,
   decodeVersion,
+  DPI_MAX,
+  DPI_MIN,
 } from '../../device/commands/decoders';
 import { ConfigOffset, configWriteFrame, keyRecordOffset, keysWriteFrame, macroImageFrames } from '../../device/commands/frames';
+import { KeyBindingType } from '../../device/commands/types';
 import { buildMacroImage, decodeMacroImage, MacroImageError } from '../../device/macros/image';
 import type { Macro } from '../../device/macros/macro';
 import { answerTestFor } from '../../device/transport/answers';
-import { validateConfigBlock, validateProfile } from '../../device/validation';
+import type { Profile } from '../../device/profiles/profile';
+import { knownBindingTypes, PROFILE_MIN_KEYS, PROFILE_NAME_MAX, validateConfigBlock, validateProfile } from '../../device/validation';
 
 const RUNS = 2000;
 const caseCounts: Record<string, number> = {};
@@ -49,9 +53,6 @@ const anyValue = fc.oneof(
   fc.constantFrom(undefined, null, NaN, Infinity, -0, '3', true, 1.5, 2 ** 32),
   fc.string({ maxLength: 4 }),
 );
-
-// A valid value nearly always, so that whole records pass too; now and then anything.
-const mostly = <T,>(valid: fc.Arbitrary<T>) => fc.oneof({ arbitrary: valid, weight: 30 }, { arbitrary: anyValue, weight: 1 });
 
 describe('the decoders of the answers', () => {
   it('decode any answer without throwing, and what they decode writes back as a frame', { timeout: 60_000 }, () => {
@@ -105,72 +106,245 @@ describe('the macro image builder', () => {
 });
 
 describe('the profile validator', () => {
-  const key = fc.record({
-    type: mostly(fc.constantFrom(16, 32, 33, 48, 112, 240, 0, 1)),
-    code1: mostly(fc.integer({ min: 0, max: 255 })),
-    code2: mostly(fc.integer({ min: 0, max: 255 })),
-    code3: mostly(fc.integer({ min: 0, max: 255 })),
-    index: fc.integer({ min: 0, max: 7 }),
-    keyValue: fc.integer({ min: 0, max: 255 }),
-    keyName: fc.string({ maxLength: 6 }),
-  });
-  const smallInt = (max: number) => mostly(fc.integer({ min: 0, max }));
-  const block = fc.record(
-    {
-      light_mode: smallInt(255),
-      report_rate: smallInt(3),
-      dpi_count: mostly(fc.integer({ min: 1, max: 6 })),
-      dpi_index: smallInt(5),
-      dpi_flag: smallInt(255),
-      dpi1_value: mostly(fc.integer({ min: 50, max: 50000 })),
-      dpi2_value: mostly(fc.integer({ min: 50, max: 50000 })),
-      dpi3_value: mostly(fc.integer({ min: 50, max: 50000 })),
-      dpi4_value: mostly(fc.integer({ min: 50, max: 50000 })),
-      dpi5_value: mostly(fc.integer({ min: 50, max: 50000 })),
-      dpi6_value: mostly(fc.integer({ min: 50, max: 50000 })),
-      scroll_flag: smallInt(255),
-      lod_value: smallInt(255),
-      sensor_flag: smallInt(255),
-      key_respond: smallInt(255),
-      sleep_light: smallInt(100),
-      highspeed_mode: smallInt(255),
-      wakeup_flag: smallInt(15),
-      move_light_flag: smallInt(15),
-    },
-    { requiredKeys: ['report_rate', 'dpi_count', 'dpi_index', 'dpi1_value', 'dpi2_value', 'dpi3_value', 'dpi4_value', 'dpi5_value', 'dpi6_value'] },
-  );
-  const profile = fc.oneof(
-    { weight: 4, arbitrary: fc.record({ name: fc.string({ minLength: 1, maxLength: 22 }), mouseKeys: fc.array(key, { minLength: 5, maxLength: 8 }), defaultConfig: block }) },
-    { weight: 1, arbitrary: fc.anything() },
+  type Fields = Record<string, unknown>;
+  /** A profile with the macro list length it is judged against. */
+  interface ProfileCase {
+    profile: Fields;
+    macroCount: number;
+  }
+
+  const byteValue = fc.integer({ min: 0, max: 255 });
+  const bindingTypes = [...knownBindingTypes];
+  const MACRO = KeyBindingType.MACRO;
+
+  // The ranges of a stored settings block, written out here rather than taken from the validator,
+  // so that a wrong range there fails this test. The DPI values and dpi_index are drawn apart.
+  const ranges: Record<string, [number, number]> = {
+    light_mode: [0, 255],
+    report_rate: [0, 3],
+    dpi_count: [1, 6],
+    dpi_flag: [0, 255],
+    scroll_flag: [0, 255],
+    lod_value: [0, 255],
+    sensor_flag: [0, 255],
+    key_respond: [0, 255],
+    sleep_light: [0, 100],
+    highspeed_mode: [0, 255],
+    wakeup_flag: [0, 15],
+    move_light_flag: [0, 15],
+  };
+  const required = ['report_rate', 'dpi_count', 'dpi_index'];
+  const dpiField = (n: number) => `dpi${n + 1}_value`;
+  const dpiValue = fc.integer({ min: DPI_MIN, max: DPI_MAX });
+
+  /** A key the list may hold: a known type, and a macro binding only to a macro the list has. */
+  const validKey = (macroCount: number) =>
+    fc
+      .record(
+        {
+          type: fc.constantFrom(...bindingTypes.filter((type) => type !== MACRO || macroCount > 0)),
+          code1: byteValue,
+          code2: byteValue,
+          code3: byteValue,
+          index: byteValue,
+          keyValue: byteValue,
+          keyName: fc.string({ maxLength: 8 }),
+          lang: fc.string({ maxLength: 4 }),
+        },
+        { requiredKeys: ['type', 'code1', 'code2', 'code3', 'index', 'keyValue', 'keyName'] },
+      )
+      .map((key) => (key.type === MACRO ? { ...key, code1: key.code1 % macroCount } : key));
+
+  /** A block with its required fields, the DPI values of the levels in use, and any of the rest. */
+  const validBlock = fc.integer({ min: 1, max: 6 }).chain((count) =>
+    fc
+      .record({
+        optional: fc.record(
+          Object.fromEntries(Object.entries(ranges).filter(([field]) => field !== 'dpi_count').map(([field, [min, max]]) => [field, fc.integer({ min, max })])),
+          { requiredKeys: ['report_rate'] },
+        ),
+        dpi_index: fc.integer({ min: 0, max: count - 1 }),
+        used: fc.array(dpiValue, { minLength: count, maxLength: count }),
+        unused: fc.array(fc.option(dpiValue, { nil: undefined }), { minLength: 6 - count, maxLength: 6 - count }),
+      })
+      .map(({ optional, dpi_index, used, unused }) => {
+        const block: Fields = { ...optional, dpi_count: count, dpi_index };
+        [...used, ...unused].forEach((dpi, n) => {
+          if (dpi !== undefined) block[dpiField(n)] = dpi;
+        });
+        return block;
+      }),
   );
 
-  it('judges anything without throwing; what it passes reaches the frames unwrapped', { timeout: 60_000 }, () => {
-    check('profile validator', fc.tuple(profile, fc.integer({ min: -1, max: 32 })), ([value, macroCount]) => {
-      const verdict = validateProfile(value, macroCount);
-      if (!verdict.ok) return;
-      caseCounts['profiles accepted'] = (caseCounts['profiles accepted'] ?? 0) + 1;
-      const keys = verdict.value.mouseKeys;
-      const keysFrame = keysWriteFrame(keys);
-      expectFrame(keysFrame);
-      keys.slice(0, 5).forEach((k, i) => {
-        expect(keysFrame.slice(keyRecordOffset(i) + 1, keyRecordOffset(i) + 5)).toEqual([k.type, k.code1, k.code2, k.code3].map(unsigned));
-      });
-      const config = verdict.value.defaultConfig;
-      expect(validateConfigBlock(config).ok).toBe(true);
-      const frame = configWriteFrame(config);
-      expectFrame(frame);
-      const at = (offset: number) => frame[offset + 1];
-      expect(at(ConfigOffset.dpi_count)).toBe(unsigned(config.dpi_count!));
-      expect(at(ConfigOffset.report_rate)).toBe(config.report_rate! + 1);
-      expect(at(ConfigOffset.dpi_index)).toBe(config.dpi_index! + 1);
-      for (const field of ['scroll_flag', 'lod_value', 'sensor_flag', 'key_respond', 'sleep_light', 'highspeed_mode'] as const) {
-        expect(at(ConfigOffset[field])).toBe(unsigned(config[field] ?? 0));
+  const validCase: fc.Arbitrary<ProfileCase> = fc.integer({ min: -1, max: 32 }).chain((macroCount) =>
+    fc
+      .record(
+        {
+          name: fc.string({ minLength: 1, maxLength: PROFILE_NAME_MAX }),
+          active: fc.boolean(),
+          mouseKeys: fc.array(validKey(macroCount), { minLength: PROFILE_MIN_KEYS, maxLength: 8 }),
+          defaultConfig: validBlock,
+          // A field of a later version: kept as it is.
+          note: fc.string({ maxLength: 6 }),
+        },
+        { requiredKeys: ['name', 'mouseKeys', 'defaultConfig'] },
+      )
+      .map((profile) => ({ profile, macroCount })),
+  );
+
+  // Values that are no integer of min..max: just outside, a fraction, a text, nothing numeric.
+  const notIntegerIn = (min: number, max: number) =>
+    fc.oneof(
+      // One off at either end most often: that is where a wrong range shows.
+      { weight: 3, arbitrary: fc.constantFrom(min - 1, max + 1) },
+      { weight: 1, arbitrary: fc.integer({ min: max + 1, max: max + 70000 }) },
+      { weight: 1, arbitrary: fc.integer({ min: min - 70000, max: min - 1 }) },
+      { weight: 2, arbitrary: fc.constantFrom(min + 0.5, NaN, Infinity, -Infinity, String(min), null, true, [min], { value: min }) },
+    );
+  const notText = fc.constantFrom(undefined, null, 0, 7, true, ['name'], {});
+  const notRecord = fc.constantFrom(undefined, null, 0, 'key', [], [1, 2, 3, 4], true);
+
+  /** One field of a valid case made wrong, with what the refusal must name. */
+  interface Corruption {
+    what: string;
+    reason: RegExp;
+    change: (profile: Fields) => void;
+  }
+  const keyAt = (profile: Fields, i: number) => (profile.mouseKeys as Fields[])[i];
+  const blockOf = (profile: Fields) => profile.defaultConfig as Fields;
+
+  const corruptions = ({ profile, macroCount }: ProfileCase): fc.Arbitrary<Corruption> => {
+    const keyCount = (profile.mouseKeys as unknown[]).length;
+    const count = blockOf(profile).dpi_count as number;
+    const anyKey = fc.integer({ min: 0, max: keyCount - 1 });
+    const onKey = (what: string, reason: (i: number) => RegExp, value: fc.Arbitrary<unknown>, field?: string) =>
+      fc.tuple(anyKey, value).map(([i, v]): Corruption => ({
+        what,
+        reason: reason(i),
+        change: (p) => {
+          if (field === undefined) (p.mouseKeys as unknown[])[i] = v;
+          else keyAt(p, i)[field] = v;
+        },
+      }));
+    const onBlock = (what: string, reason: RegExp, field: string, value: fc.Arbitrary<unknown>) =>
+      value.map((v): Corruption => ({ what, reason, change: (p) => void (blockOf(p)[field] = v) }));
+    return fc.oneof(
+      fc.oneof(fc.constant(''), fc.string({ minLength: PROFILE_NAME_MAX + 1, maxLength: 30 }), notText.filter((v) => v !== undefined && typeof v !== 'string'))
+        .map((v): Corruption => ({ what: 'name', reason: /^the name/, change: (p) => void (p.name = v) })),
+      fc.constantFrom(null, 0, 1, 'true', 'false').map((v): Corruption => ({ what: 'active', reason: /^active/, change: (p) => void (p.active = v) })),
+      fc.oneof(notRecord, fc.integer({ min: 0, max: PROFILE_MIN_KEYS - 1 }))
+        .map((v): Corruption => ({
+          what: 'key list',
+          reason: /^mouseKeys/,
+          change: (p) => void (p.mouseKeys = typeof v === 'number' ? (p.mouseKeys as unknown[]).slice(0, v) : v),
+        })),
+      onKey('key not a record', (i) => new RegExp(`^key ${i}: a key binding must be a record`), notRecord),
+      fc.constantFrom('type', 'code1', 'code2', 'code3').chain((field) =>
+        onKey(`key ${field}`, (i) => new RegExp(`^key ${i}: ${field} must`), fc.oneof(notIntegerIn(0, 255), fc.constant(undefined)), field),
+      ),
+      onKey('unknown type', (i) => new RegExp(`^key ${i}: binding type`), byteValue.filter((type) => !knownBindingTypes.has(type)), 'type'),
+      fc.tuple(anyKey, fc.integer({ min: Math.max(0, macroCount), max: 255 })).map(([i, code1]): Corruption => ({
+        what: 'missing macro',
+        reason: new RegExp(`^key ${i}: macro ${code1} does not exist`),
+        change: (p) => void Object.assign(keyAt(p, i), { type: MACRO, code1 }),
+      })),
+      fc.constantFrom('index', 'keyValue').chain((field) =>
+        onKey(`key ${field}`, (i) => new RegExp(`^key ${i}: ${field} must`), fc.oneof(notIntegerIn(0, 255), fc.constant(undefined)), field),
+      ),
+      onKey('key name', (i) => new RegExp(`^key ${i}: keyName`), notText, 'keyName'),
+      onKey('key language', (i) => new RegExp(`^key ${i}: lang`), notText.filter((v) => v !== undefined), 'lang'),
+      notRecord.map((v): Corruption => ({ what: 'block not a record', reason: /^defaultConfig: a settings block/, change: (p) => void (p.defaultConfig = v) })),
+      fc.constantFrom(...required).map((field): Corruption => ({
+        what: 'block field missing',
+        reason: new RegExp(`^defaultConfig: ${field} is missing`),
+        change: (p) => void delete blockOf(p)[field],
+      })),
+      {
+        // Twelve fields share this entry: it comes up more often than the others.
+        weight: 6,
+        arbitrary: fc.constantFrom(...Object.keys(ranges)).chain((field) =>
+          onBlock('block field out of range', new RegExp(`^defaultConfig: ${field} must`), field, notIntegerIn(...ranges[field])),
+        ),
+      },
+      onBlock('selected level', /^defaultConfig: dpi_index must/, 'dpi_index', fc.oneof(fc.integer({ min: count, max: 300 }), notIntegerIn(0, count - 1))),
+      fc.integer({ min: 0, max: count - 1 }).chain((n) =>
+        onBlock('DPI of a level in use', new RegExp(`^defaultConfig: ${dpiField(n)} must`), dpiField(n), fc.oneof(notIntegerIn(DPI_MIN, DPI_MAX), fc.constant(undefined))),
+      ),
+      fc.integer({ min: 0, max: 5 }).chain((n) =>
+        onBlock('DPI out of range', new RegExp(`^defaultConfig: ${dpiField(n)} must`), dpiField(n), notIntegerIn(DPI_MIN, DPI_MAX)),
+      ),
+    );
+  };
+
+  const corruptedCase = validCase.chain((valid) =>
+    corruptions(valid).map(({ what, reason, change }) => {
+      const profile = structuredClone(valid.profile);
+      change(profile);
+      return { profile, macroCount: valid.macroCount, what, reason };
+    }),
+  );
+
+  // Mostly valid profiles, a steady share with one field made wrong, and now and then anything.
+  const profileCase = fc.oneof(
+    { weight: 6, arbitrary: validCase.map((c) => ({ kind: 'valid' as const, ...c })) },
+    { weight: 3, arbitrary: corruptedCase.map((c) => ({ kind: 'corrupted' as const, ...c })) },
+    { weight: 1, arbitrary: fc.tuple(fc.anything(), fc.integer({ min: -1, max: 32 })).map(([profile, macroCount]) => ({ kind: 'anything' as const, profile, macroCount })) },
+  );
+
+  const tally = (name: string) => void (caseCounts[name] = (caseCounts[name] ?? 0) + 1);
+
+  /** What the validator passed reaches the key and settings frames unwrapped. */
+  function expectFramesCarry(accepted: Profile): void {
+    const keys = accepted.mouseKeys;
+    const keysFrame = keysWriteFrame(keys);
+    expectFrame(keysFrame);
+    keys.slice(0, 5).forEach((k, i) => {
+      expect(keysFrame.slice(keyRecordOffset(i) + 1, keyRecordOffset(i) + 5)).toEqual([k.type, k.code1, k.code2, k.code3].map(unsigned));
+    });
+    const config = accepted.defaultConfig;
+    expect(validateConfigBlock(config).ok).toBe(true);
+    const frame = configWriteFrame(config);
+    expectFrame(frame);
+    const at = (offset: number) => frame[offset + 1];
+    expect(at(ConfigOffset.dpi_count)).toBe(unsigned(config.dpi_count!));
+    expect(at(ConfigOffset.report_rate)).toBe(config.report_rate! + 1);
+    expect(at(ConfigOffset.dpi_index)).toBe(config.dpi_index! + 1);
+    for (const field of ['scroll_flag', 'lod_value', 'sensor_flag', 'key_respond', 'sleep_light', 'highspeed_mode'] as const) {
+      expect(at(ConfigOffset[field])).toBe(unsigned(config[field] ?? 0));
+    }
+    expect(at(ConfigOffset.wake_and_move)).toBe(unsigned((config.wakeup_flag ?? 0) * 16 + (config.move_light_flag ?? 0)));
+    for (let n = 0; n < config.dpi_count!; n++) {
+      const dpi = (config as unknown as Record<string, number>)[dpiField(n)];
+      expect(at(ConfigOffset.dpi_values + 2 * n) + 256 * at(ConfigOffset.dpi_values + 2 * n + 1)).toBe(unsigned(dpi));
+    }
+  }
+
+  it('accepts valid profiles unchanged, refuses each one-field corruption by its field, and judges anything without throwing', { timeout: 60_000 }, () => {
+    check('profile validator', profileCase, (c) => {
+      tally(`profiles ${c.kind}`);
+      const before = structuredClone(c.profile);
+      const verdict = validateProfile(c.profile, c.macroCount);
+      switch (c.kind) {
+        case 'valid': {
+          // Accepted as it is, and again after the stored form's round trip through JSON.
+          expect(verdict).toEqual({ ok: true, value: before });
+          expect(c.profile).toEqual(before);
+          expect(validateProfile(JSON.parse(JSON.stringify(c.profile)), c.macroCount)).toEqual({ ok: true, value: before });
+          if (verdict.ok) expectFramesCarry(verdict.value);
+          break;
+        }
+        case 'corrupted': {
+          tally(`corrupted: ${c.what}`);
+          expect(verdict.ok, `${c.what}: ${JSON.stringify(c.profile)}`).toBe(false);
+          expect(verdict.ok ? '' : verdict.reason).toMatch(c.reason);
+          break;
+        }
+        case 'anything': {
+          if (verdict.ok) expectFramesCarry(verdict.value);
+          break;
+        }
       }
-      expect(at(ConfigOffset.wake_and_move)).toBe(unsigned((config.wakeup_flag ?? 0) * 16 + (config.move_light_flag ?? 0)));
-      for (let n = 0; n < config.dpi_count!; n++) {
-        const dpi = (config as unknown as Record<string, number>)[`dpi${n + 1}_value`];
-        expect(at(ConfigOffset.dpi_values + 2 * n) + 256 * at(ConfigOffset.dpi_values + 2 * n + 1)).toBe(unsigned(dpi));
-      }
+      if (verdict.ok) tally('profiles accepted');
     });
   });
 });

@@ -5,7 +5,7 @@ import { FirmwareLoader, checkFirmwareImage } from '../../device/firmware/Firmwa
 import { OtaDataProvider } from '../../device/firmware/OtaDataProvider';
 import { OtaDataReader } from '../../device/firmware/OtaDataReader';
 import { OtaHidTransport } from '../../device/firmware/OtaHidTransport';
-import { IMAGE_SIZE, makeImage, sameBytes } from './rig';
+import { IMAGE_SIZE, makeTestImage, sameBytes } from './rig';
 
 function provider(image: Uint8Array, blockSize = 4096, packetSize = 240) {
   const p = new OtaDataProvider(new OtaDataReader(image));
@@ -41,7 +41,7 @@ describe('slicing a 114,176-byte image into blocks and packets', () => {
     };
     expect(byHand).toEqual({ blocks: 28, payloads: 502, reports: 1924, pacedPackets: 474 });
 
-    const blocks = slice(provider(makeImage(IMAGE_SIZE)));
+    const blocks = slice(provider(makeTestImage(IMAGE_SIZE)));
     const payloads = blocks.flatMap((b) => b.payloads);
     expect(blocks).toHaveLength(byHand.blocks);
     expect(payloads).toHaveLength(byHand.payloads);
@@ -54,7 +54,7 @@ describe('slicing a 114,176-byte image into blocks and packets', () => {
   });
 
   it('reports progress 0 after the first packet and 3 after the first block', () => {
-    const p = provider(makeImage(IMAGE_SIZE));
+    const p = provider(makeTestImage(IMAGE_SIZE));
     p.getTotalLengthToBeSent();
     p.getStartData(10);
     expect(p.getProgress()).toBe(0);
@@ -63,14 +63,14 @@ describe('slicing a 114,176-byte image into blocks and packets', () => {
   });
 
   it('marks the last block at 110,592 with its 3584 bytes', () => {
-    const p = provider(makeImage(IMAGE_SIZE));
+    const p = provider(makeTestImage(IMAGE_SIZE));
     p.setStartAddress(110_592);
     expect(p.getTotalLengthToBeSent()).toBe(3584);
     expect(p.getBlockOffset()).toBe(110_592);
   });
 
   it('yields the same pieces again when a resend rewinds to the block start', () => {
-    const image = makeImage(IMAGE_SIZE);
+    const image = makeTestImage(IMAGE_SIZE);
     const p = provider(image);
     const take = () => {
       p.getTotalLengthToBeSent();
@@ -86,7 +86,7 @@ describe('slicing a 114,176-byte image into blocks and packets', () => {
   });
 
   it('without a block size sends the rest of the image as one block', () => {
-    const p = provider(makeImage(5000), 0xffffffff);
+    const p = provider(makeTestImage(5000), 0xffffffff);
     const [block] = slice(p);
     expect(block.length).toBe(5000);
     expect(p.isAllDataSent()).toBe(true);
@@ -97,7 +97,7 @@ describe('slicing a 114,176-byte image into blocks and packets', () => {
     ['a negative start address', (p: OtaDataProvider) => p.setStartAddress(-1)],
     ['a packet size that leaves nothing behind the header', (p: OtaDataProvider) => p.setPacketSize(10)],
   ])('fails the first piece for %s', (_name, spoil) => {
-    const p = provider(makeImage(IMAGE_SIZE));
+    const p = provider(makeTestImage(IMAGE_SIZE));
     spoil(p);
     p.getTotalLengthToBeSent();
     expect(() => p.getStartData(10)).toThrow('读取数据失败');
@@ -116,7 +116,7 @@ describe('OtaDataReader', () => {
   });
 
   it('hashes with MD5 and gives the first four digest bytes', () => {
-    const image = makeImage(2048, 9);
+    const image = makeTestImage(2048, 9);
     const digest = MD5(WordArray.create(image as unknown as number[])).toString();
     expect(Array.from(OtaDataReader.computeHash(image)).map((b) => b.toString(16).padStart(2, '0')).join('')).toBe(digest.slice(0, 8));
     // The digest of nothing is well known.
@@ -124,11 +124,11 @@ describe('OtaDataReader', () => {
   });
 
   it('tells a POT image by its first three bytes; empty and short images are not', () => {
-    expect(provider(makeImage(2048)).isCompressed()).toBe(true);
+    expect(provider(makeTestImage(2048)).isCompressed()).toBe(true);
     expect(provider(Uint8Array.from([0x50, 0x4f, 0x54])).isCompressed()).toBe(false);
     const empty = provider(new Uint8Array(0));
     expect(empty.getProgress()).toBe(0);
-    const full = provider(makeImage(2048));
+    const full = provider(makeTestImage(2048));
     full.setStartAddress(2048);
     expect(full.getProgress()).toBe(100);
   });
@@ -136,9 +136,9 @@ describe('OtaDataReader', () => {
 
 describe('checking a downloaded image before anything is sent', () => {
   const html = new TextEncoder().encode('<!DOCTYPE html><html><head><title>KORVELINE J7</title></head><body></body></html>'.padEnd(4000, ' '));
-  const wrongLength = makeImage(IMAGE_SIZE);
+  const wrongLength = makeTestImage(IMAGE_SIZE);
   new DataView(wrongLength.buffer).setUint32(4, IMAGE_SIZE, true);
-  const wrongMagic = makeImage(IMAGE_SIZE);
+  const wrongMagic = makeTestImage(IMAGE_SIZE);
   wrongMagic[3] = 0x01;
 
   it.each([
@@ -146,14 +146,14 @@ describe('checking a downloaded image before anything is sent', () => {
     ['an HTML page', html, /web page/],
     ['a length field that is not the size minus 8', wrongLength, /length field/],
     ['another header', wrongMagic, /POT/],
-    ['a tiny image', makeImage(64), /outside/],
-    ['an oversized image', makeImage(2 * 1024 * 1024), /outside/],
+    ['a tiny image', makeTestImage(64), /outside/],
+    ['an oversized image', makeTestImage(2 * 1024 * 1024), /outside/],
   ])('refuses %s', (_name, image, message) => {
     expect(() => checkFirmwareImage(image)).toThrow(message);
   });
 
   it.each([[IMAGE_SIZE], [111_616]])('takes a %i-byte image', (size) => {
-    expect(() => checkFirmwareImage(makeImage(size))).not.toThrow();
+    expect(() => checkFirmwareImage(makeTestImage(size))).not.toThrow();
   });
 });
 
@@ -175,7 +175,7 @@ describe('FirmwareLoader', () => {
   });
 
   it('returns the bytes of a good image', async () => {
-    const image = makeImage(IMAGE_SIZE);
+    const image = makeTestImage(IMAGE_SIZE);
     vi.stubGlobal('fetch', vi.fn(async () => new Response(image as Uint8Array<ArrayBuffer>, { status: 200 })));
     expect(sameBytes(new Uint8Array(await FirmwareLoader.loadFirmware('https://firmware.example/a.fot')), image)).toBe(true);
   });

@@ -4,7 +4,7 @@ import { OtaManager } from '../../device/firmware/OtaManager';
 import { OtaHidTransport } from '../../device/firmware/OtaHidTransport';
 import { versionRequest } from '../../device/commands/frames';
 import { CommandTransport } from '../../device/transport/CommandTransport';
-import { IMAGE_SIZE, makeImage, otaWorld, recordingListener, runUntilEnded, sameBytes, startAttempt } from './rig';
+import { IMAGE_SIZE, makeTestImage, otaWorld, recordingListener, runUntilEnded, sameBytes, startAttempt } from './rig';
 
 // Whole updates run hundreds of fake-timer steps; a busy machine needs more than the default.
 vi.setConfig({ testTimeout: 30_000 });
@@ -23,7 +23,7 @@ afterEach(() => {
 describe('a whole update against the simulated mouse', () => {
   it('sends the image byte for byte, numbered without a gap, and ends with DONE', async () => {
     const { address, firmware, sim } = otaWorld();
-    const image = makeImage(IMAGE_SIZE);
+    const image = makeTestImage(IMAGE_SIZE);
     const attempt = await startAttempt(address, image);
     await runUntilEnded(attempt.ended);
 
@@ -53,13 +53,13 @@ describe('a whole update against the simulated mouse', () => {
 
   it('can update the same mouse again after a failed attempt', async () => {
     const { address, firmware } = otaWorld({ silentAt: 'verdict', silentBlock: 3 });
-    const first = await startAttempt(address, makeImage(IMAGE_SIZE, 1));
+    const first = await startAttempt(address, makeTestImage(IMAGE_SIZE, 1));
     await runUntilEnded(first.ended);
     expect(first.ended()).toMatchObject({ kind: 'error', code: 2002 });
     await first.transport.disconnect();
 
     firmware.knobs.silentAt = 'none';
-    const image = makeImage(IMAGE_SIZE, 2);
+    const image = makeTestImage(IMAGE_SIZE, 2);
     const second = await startAttempt(address, image);
     await runUntilEnded(second.ended);
     expect(second.ended()).toEqual({ kind: 'finish' });
@@ -93,7 +93,7 @@ describe('every fault of the mouse ends the update as it should, within a bounde
     ['an unplug right after UPDATE', 2002, { unplugAfterPayloads: 3 }],
   ])('%s ends with %i', async (_name, code, knobs) => {
     const { address, firmware, sim } = otaWorld(knobs);
-    const attempt = await startAttempt(address, makeImage(IMAGE_SIZE));
+    const attempt = await startAttempt(address, makeTestImage(IMAGE_SIZE));
     const elapsed = await runUntilEnded(attempt.ended, 120_000);
     const ended = attempt.ended();
     expect(ended).toMatchObject({ kind: 'error', code });
@@ -110,7 +110,7 @@ describe('every fault of the mouse ends the update as it should, within a bounde
 
   it('goes on without an answer to GET_INFO_TLV: the VERSION answer drives the update', async () => {
     const { address } = otaWorld({ silentAt: 'allInfo' });
-    const attempt = await startAttempt(address, makeImage(IMAGE_SIZE));
+    const attempt = await startAttempt(address, makeTestImage(IMAGE_SIZE));
     await runUntilEnded(attempt.ended);
     expect(attempt.ended()).toEqual({ kind: 'finish' });
     await attempt.transport.disconnect();
@@ -118,7 +118,7 @@ describe('every fault of the mouse ends the update as it should, within a bounde
 
   it('refuses before a block goes out', async () => {
     const { address, firmware } = otaWorld({ refuse: true });
-    const attempt = await startAttempt(address, makeImage(IMAGE_SIZE));
+    const attempt = await startAttempt(address, makeTestImage(IMAGE_SIZE));
     await runUntilEnded(attempt.ended);
     expect(firmware.blocks).toEqual([]);
     expect(firmware.commands.map((c) => c.code)).toEqual([OTA_IDENTIFICATION[0], 0x92, 0x91, 0x91]);
@@ -130,7 +130,7 @@ describe('every fault of the mouse ends the update as it should, within a bounde
     ['once for the final block', { block: 'last' as const, times: 1 }],
   ])('answers ERR_SEQ %s by resending it with the same numbers, and finishes', async (_name, errSeq) => {
     const { address, firmware } = otaWorld({ errSeq });
-    const image = makeImage(IMAGE_SIZE);
+    const image = makeTestImage(IMAGE_SIZE);
     const attempt = await startAttempt(address, image);
     await runUntilEnded(attempt.ended);
     expect(attempt.ended()).toEqual({ kind: 'finish' });
@@ -144,7 +144,7 @@ describe('every fault of the mouse ends the update as it should, within a bounde
 
   it('with an unplug, gives back the configuration interface of the new plug working', async () => {
     const { address, sim } = otaWorld({ unplugAfterPayloads: 50 });
-    const attempt = await startAttempt(address, makeImage(IMAGE_SIZE));
+    const attempt = await startAttempt(address, makeTestImage(IMAGE_SIZE));
     await runUntilEnded(attempt.ended);
     await attempt.transport.disconnect();
     expect(attempt.transport.device).toBeNull();
@@ -161,7 +161,7 @@ describe('the configuration interface during an update', () => {
     const { address, sim } = otaWorld(knobs);
     const config = new CommandTransport(address);
     await config.getHID().openPromise;
-    const attempt = await startAttempt(address, makeImage(IMAGE_SIZE));
+    const attempt = await startAttempt(address, makeTestImage(IMAGE_SIZE));
     let answer: number[] | undefined;
     void config.sendDeviceData(versionRequest()).then((a) => (answer = a));
     await vi.advanceTimersByTimeAsync(100);
@@ -178,7 +178,7 @@ describe('PAUSE and CONTINUE', () => {
   it('stops after the packet in progress and resumes at the start address the mouse names then', async () => {
     const resumeAt = 3 * 4096 + 1000;
     const { address, firmware } = otaWorld({ pause: { afterDataPackets: 60, continueAfterMs: 3000, resumeAt } });
-    const image = makeImage(IMAGE_SIZE);
+    const image = makeTestImage(IMAGE_SIZE);
     const attempt = await startAttempt(address, image);
     await runUntilEnded(attempt.ended);
     expect(attempt.events.filter((e) => e.kind === 'pause' || e.kind === 'continue').map((e) => e.kind)).toEqual(['pause', 'continue']);
@@ -200,7 +200,7 @@ describe('the manager on its own', () => {
     const transport = new OtaHidTransport();
     const manager = new OtaManager(recordingListener().listener, transport);
     await transport.findDevice(address);
-    manager.setOtaData(makeImage(IMAGE_SIZE));
+    manager.setOtaData(makeTestImage(IMAGE_SIZE));
     await manager.prepareToUpdate();
     await manager.prepareToUpdate();
     expect(firmware.commands.map((c) => c.code)).toEqual([OTA_IDENTIFICATION[0], 0x92, 0x92]);
@@ -210,7 +210,7 @@ describe('the manager on its own', () => {
 
   it('ignores an OK that comes before the block has been sent, so no second sending loop starts', async () => {
     const { address, firmware } = otaWorld();
-    const image = makeImage(IMAGE_SIZE);
+    const image = makeTestImage(IMAGE_SIZE);
     const attempt = await startAttempt(address, image);
     // Let the first block start, then slip in stray verdicts.
     await vi.advanceTimersByTimeAsync(3);
@@ -226,7 +226,7 @@ describe('the manager on its own', () => {
 
   it('fails with 2002 when a 0x92 answer came only after VERSION went out and no VERSION answer follows', async () => {
     const { address } = otaWorld({ silentAt: 'version' });
-    const attempt = await startAttempt(address, makeImage(IMAGE_SIZE));
+    const attempt = await startAttempt(address, makeTestImage(IMAGE_SIZE));
     await vi.advanceTimersByTimeAsync(OtaManager.DEFAULT_TIMEOUT - 100);
     expect(attempt.ended()).toBeUndefined();
     await vi.advanceTimersByTimeAsync(200);

@@ -7,7 +7,7 @@ import { createJ7Sim, type J7Sim } from '../../sim/J7Sim';
 import { installFakeHid } from '../../sim/install';
 import type { OtaKnobs } from '../../sim/otaFirmware';
 
-export { makeImage } from './testImage';
+export { makeTestImage } from '../../../scripts/firmware-image.mjs';
 
 export const IMAGE_SIZE = 114_176;
 

@@ -1,6 +1,7 @@
 // Helpers of the end-to-end tests that drive the web UI inside the real host: a host run whose
 // output (with the asset table's debug lines) and exit code are kept, element look-ups, a probe
 // for the page's errors, checks of the files the page loaded, and screenshots as test artifacts.
+import assert from 'node:assert/strict';
 import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -299,4 +300,12 @@ export async function saveScreenshot(session, name) {
   const width = png.length >= 24 ? png.readUInt32BE(16) : 0;
   const height = png.length >= 24 ? png.readUInt32BE(20) : 0;
   return { path, png: signature === '89504e470d0a1a0a', width, height };
+}
+
+/** saveScreenshot, failing the test unless the page came back as a PNG with a size. */
+export async function saveCheckedScreenshot(session, name) {
+  const shot = await saveScreenshot(session, name);
+  assert.ok(shot.png, `${shot.path} is a PNG`);
+  assert.ok(shot.width > 0 && shot.height > 0, `${shot.path} has a size`);
+  return shot;
 }

@@ -1,10 +1,10 @@
 'use client';
 
 import { useEffect, useState } from 'react';
-import { Button, Flex, Modal, ModalBody, ModalCloseButton, ModalContent, ModalFooter, ModalHeader, ModalOverlay } from '@chakra-ui/react';
 import { useDeviceContext } from '@/context';
 import { profileNameProblem } from '@/device/profiles';
 import { useLanguage } from '@/i18n';
+import { ProfileDialog } from './ProfileDialog';
 import { ProfileNameField, nameProblemMessage } from './ProfileNameField';
 import { useProfileToast } from './useProfileToast';
 
@@ -40,41 +40,25 @@ export function RenameProfileDialog({ index, onClose }: { index: number | null; 
   };
 
   return (
-    <Modal isOpen={index !== null} onClose={onClose} size="lg" isCentered>
-      <ModalOverlay />
-      <ModalContent bg="#2b2d31" color="white" data-testid="rename-profile-dialog">
-        <ModalHeader>{t('rename')}</ModalHeader>
-        <ModalCloseButton />
-        <ModalBody>
-          <ProfileNameField
-            value={name}
-            message={message}
-            onChange={(value) => {
-              setName(value);
-              setMessage(problemOf(value));
-            }}
-            onEnter={confirm}
-          />
-        </ModalBody>
-        <ModalFooter>
-          <Flex gap="12px">
-            <Button
-              w="100px"
-              bg="#FF5019"
-              color="white"
-              _hover={{ bg: '#e0440f' }}
-              isDisabled={message !== null || name === ''}
-              onClick={confirm}
-              data-testid="profile-dialog-ok"
-            >
-              {t('ok')}
-            </Button>
-            <Button w="100px" variant="outline" onClick={onClose}>
-              {t('cancel')}
-            </Button>
-          </Flex>
-        </ModalFooter>
-      </ModalContent>
-    </Modal>
+    <ProfileDialog
+      isOpen={index !== null}
+      onClose={onClose}
+      frame="row"
+      title={t('rename')}
+      testId="rename-profile-dialog"
+      action="ok"
+      onConfirm={confirm}
+      confirmDisabled={message !== null || name === ''}
+    >
+      <ProfileNameField
+        value={name}
+        message={message}
+        onChange={(value) => {
+          setName(value);
+          setMessage(problemOf(value));
+        }}
+        onEnter={confirm}
+      />
+    </ProfileDialog>
   );
 }

@@ -8,7 +8,7 @@ import { OtaHidTransport } from '../../../device/firmware/OtaHidTransport';
 import { OtaManager } from '../../../device/firmware/OtaManager';
 import { createJ7Sim } from '../../../sim/J7Sim';
 import { installFakeHid } from '../../../sim/install';
-import { makeImage } from '../testImage';
+import { makeTestImage } from '../../../../scripts/firmware-image.mjs';
 
 const IMAGE_SIZE = 114_176;
 const LATENCY_MS = 1;
@@ -45,7 +45,7 @@ export async function run(print: (line: string) => void): Promise<void> {
   const originalLog = console.log;
   console.log = () => {};
   try {
-    const image = makeImage(IMAGE_SIZE);
+    const image = makeTestImage(IMAGE_SIZE);
     await updateOnce(image);
     const runs = [];
     for (let i = 0; i < 5; i++) runs.push(await updateOnce(image));

@@ -1,0 +1,1 @@
+export declare function makeTestImage(size: number, seed?: number): Uint8Array<ArrayBuffer>;
