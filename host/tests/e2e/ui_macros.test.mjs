@@ -58,10 +58,13 @@ describe('the macro editor in the host (--simulate)', () => {
     await xdotool('key', '--clearmodifiers', 'a');
     const gap = await session.execute(`const r = document.querySelector('[data-testid="action-strip"]').getBoundingClientRect();
       return { x: r.right - 30, y: r.bottom - 10 };`);
+    // The engine passes mouse and key events to the page through separate queues, so an input
+    // sent before the one ahead of it reached the page can overtake it. A person's next input
+    // follows what they see, and so does the test's: each waits until the one before is recorded.
+    const recorded = (event) => waitFor(async () => (await tiles(session)).includes(event), { what: `"${event}" recorded` });
+    await recorded('KeyA keyup');
     await x11.clickAt(Math.round(origin.x + gap.x), Math.round(origin.y + gap.y), 3);
-    // The engine passes mouse and key events to the page through separate queues, so a key
-    // pressed a few milliseconds after a click can overtake its release; a person pauses.
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    await recorded('2 mouseup');
     await xdotool('key', '--clearmodifiers', 'b');
     await waitFor(async () => (await tiles(session)).length >= 11, { what: 'the recorded tiles' });
     await clickWhenReady(session, '[data-testid="record-button"]');
