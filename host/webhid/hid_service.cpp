@@ -85,30 +85,19 @@ void HidService::shutdown() {
 // ---- events -------------------------------------------------------------------------------
 
 void HidService::drain(std::vector<OutboundEntry>& batch) {
-  draining_ = true;
   for (auto& entry : batch) {
     if (entry.event) {
       if (entry.document == document_) pushEvent(std::move(*entry.event));
     } else if (entry.action) {
       // A completion must not overtake the events queued before it.
-      sendCarrier();
       deliverEvents();
       entry.action();
     }
   }
-  sendCarrier();
   deliverEvents();
-  draining_ = false;
 }
 
 void HidService::pushEvent(json event) {
-  if (carrier_) {
-    if (carrier_->events.size() < kMaxEventsPerPoll) {
-      carrier_->events.push_back(std::move(event));
-      return;
-    }
-    sendCarrier();  // full: what follows goes behind it
-  }
   if (events_.size() >= kMaxBufferedEvents) {
     events_.pop_front();
     if (!droppedWarning_) {
@@ -130,26 +119,6 @@ void HidService::deliverEvents() {
   auto reply = std::move(*poll_);
   poll_.reset();
   reply.resolve(std::move(batch));
-}
-
-void HidService::settleTransfer(std::uint64_t document, Responder reply, json answer) {
-  answer["events"] = json::array();
-  // Only an answer to the current page may carry its events, and only while none wait for a
-  // poll: those came earlier and must stay ahead.
-  if (!draining_ || document != document_ || !events_.empty()) {
-    reply.resolve(std::move(answer));
-    return;
-  }
-  sendCarrier();
-  carrier_ = Carrier{std::move(reply), std::move(answer)};
-}
-
-void HidService::sendCarrier() {
-  if (!carrier_) return;
-  Carrier carrier = std::move(*carrier_);
-  carrier_.reset();
-  carrier.answer["events"] = std::move(carrier.events);
-  carrier.reply.resolve(std::move(carrier.answer));
 }
 
 // ---- presence -----------------------------------------------------------------------------
@@ -528,23 +497,12 @@ void HidService::transfer(PageRequest& req, Responder reply) {
 
   OpenDevice::Job job;
   job.reportId = req.reportId;
-  std::weak_ptr<HidService> weak = weak_from_this();
-  const std::uint64_t document = req.document;
-  // A successful transfer answers with an object that also carries the events that followed it.
-  auto settle = [weak, document, reply](json answer) {
-    if (auto self = weak.lock()) {
-      self->settleTransfer(document, reply, std::move(answer));
-    } else {
-      answer["events"] = json::array();
-      reply.resolve(std::move(answer));
-    }
-  };
   if (req.op == PageOp::SendReport) {
     job.kind = OpenDevice::Job::Kind::Output;
     job.data = std::move(req.data);
-    job.done = [reply, settle](Status status, std::vector<std::uint8_t>) {
+    job.done = [reply](Status status, std::vector<std::uint8_t>) {
       if (status.ok()) {
-        settle(json::object());
+        reply.resolve(nullptr);
       } else {
         reply.reject(pageErrorText("NetworkError", "Failed to write the report: " + status.error + "."));
       }
@@ -552,9 +510,9 @@ void HidService::transfer(PageRequest& req, Responder reply) {
   } else if (req.op == PageOp::SendFeatureReport) {
     job.kind = OpenDevice::Job::Kind::SendFeature;
     job.data = std::move(req.data);
-    job.done = [reply, settle](Status status, std::vector<std::uint8_t>) {
+    job.done = [reply](Status status, std::vector<std::uint8_t>) {
       if (status.ok()) {
-        settle(json::object());
+        reply.resolve(nullptr);
       } else {
         reply.reject(pageErrorText("NetworkError", "Failed to write the feature report: " + status.error + "."));
       }
@@ -562,9 +520,9 @@ void HidService::transfer(PageRequest& req, Responder reply) {
   } else {
     job.kind = OpenDevice::Job::Kind::ReceiveFeature;
     job.featureBytes = *size;
-    job.done = [reply, settle](Status status, std::vector<std::uint8_t> bytes) {
+    job.done = [reply](Status status, std::vector<std::uint8_t> bytes) {
       if (status.ok()) {
-        settle({{"data", base64Encode(bytes)}});
+        reply.resolve({{"data", base64Encode(bytes)}});
       } else {
         reply.reject(pageErrorText("NetworkError", "Failed to receive the feature report: " + status.error + "."));
       }

@@ -86,8 +86,6 @@ class HidService : public std::enable_shared_from_this<HidService> {
   void drain(std::vector<OutboundEntry>& batch);
   void deliverEvents();
   void pushEvent(nlohmann::json event);
-  void settleTransfer(std::uint64_t document, Responder reply, nlohmann::json answer);
-  void sendCarrier();
 
   void onHotplug(const HotplugEvent& event);
   void addDevice(const HidDeviceInfo& info, bool announce);
@@ -122,17 +120,6 @@ class HidService : public std::enable_shared_from_this<HidService> {
   std::uint64_t document_ = 1;
   std::optional<Responder> poll_;
   std::deque<nlohmann::json> events_;
-  // A finished transfer whose answer is held to the end of the current drain, so that the
-  // events arriving right after the transfer travel in its answer rather than in a poll of
-  // their own (one page crossing instead of two). The page dispatches them after the
-  // transfer's promise has settled, as they came after it.
-  struct Carrier {
-    Responder reply;
-    nlohmann::json answer;  // an object; gets "events"
-    nlohmann::json events = nlohmann::json::array();
-  };
-  std::optional<Carrier> carrier_;
-  bool draining_ = false;
   bool droppedWarning_ = false;
   bool chooserOpen_ = false;
   bool started_ = false, stopped_ = false;

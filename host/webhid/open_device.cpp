@@ -8,8 +8,6 @@ namespace webhid {
 
 namespace {
 constexpr int kReadTimeoutMs = 50;  // how long stop() may wait for the reader
-// At most this many waiting reports are taken along by one job's completion.
-constexpr int kMaxTakenAlong = 256;
 }
 
 OpenDevice::OpenDevice(std::unique_ptr<HidConnection> connection, Params params,
@@ -23,8 +21,6 @@ OpenDevice::OpenDevice(std::unique_ptr<HidConnection> connection, Params params,
 OpenDevice::~OpenDevice() { stop(); }
 
 void OpenDevice::start() {
-  // One byte more than the largest report for the report id; at least a full-speed packet.
-  readBuffer_.assign(std::max<std::size_t>(params_.maxInputBytes + 1, 65), 0);
   reader_ = std::thread([this] { readLoop(); });
   writer_ = std::thread([this] { writeLoop(); });
 }
@@ -61,14 +57,14 @@ void OpenDevice::stop() {
 }
 
 void OpenDevice::readLoop() {
+  // One byte more than the largest report for the report id; at least a full-speed packet.
+  std::vector<std::uint8_t> buffer(std::max<std::size_t>(params_.maxInputBytes + 1, 65));
   for (;;) {
     {
       std::lock_guard lock(jobsMutex_);
       if (stopping_) return;
     }
-    if (!connection_->waitForInput(kReadTimeoutMs)) continue;
-    std::lock_guard read(readMutex_);
-    const int n = connection_->read(readBuffer_, 0);
+    const int n = connection_->read(buffer, kReadTimeoutMs);
     if (n < 0) {
       // Unplugged or failed; the hot-plug watcher reports the unplug itself.
       bool stopping;
@@ -79,16 +75,7 @@ void OpenDevice::readLoop() {
       if (!stopping) log_("webhid: reading from " + params_.label + " stopped (device gone or failed)");
       return;
     }
-    if (n > 0) deliverInput(std::span(readBuffer_.data(), static_cast<std::size_t>(n)));
-  }
-}
-
-void OpenDevice::takeWaitingReports() {
-  std::lock_guard read(readMutex_);
-  for (int i = 0; i < kMaxTakenAlong; ++i) {
-    const int n = connection_->read(readBuffer_, 0);
-    if (n <= 0) return;  // none waiting; a failure is the reader's to report
-    deliverInput(std::span(readBuffer_.data(), static_cast<std::size_t>(n)));
+    if (n > 0) deliverInput(std::span(buffer.data(), static_cast<std::size_t>(n)));
   }
 }
 
@@ -156,31 +143,19 @@ void OpenDevice::writeLoop() {
         break;
       }
     }
-    takeWaitingReports();
     std::lock_guard lock(orderMutex_);
-    // The completion and the reports that came during it reach the main thread in one drain,
-    // so the reports can ride in the completion's answer.
-    std::vector<OutboundEntry> batch;
-    batch.reserve(held_.size() + 1);
-    batch.push_back(completion(job, std::move(status), std::move(bytes)));
-    for (auto& e : held_) batch.push_back(std::move(e));
+    complete(job, std::move(status), std::move(bytes));
+    for (auto& e : held_) outbound_->push(std::move(e));
     held_.clear();
     jobInFlight_ = false;
-    outbound_->pushAll(std::move(batch));
   }
-}
-
-OutboundEntry OpenDevice::completion(Job& job, Status status, std::vector<std::uint8_t> bytes) {
-  auto done = std::move(job.done);
-  return OutboundEntry{0, std::nullopt,
-                       [done = std::move(done), status = std::move(status), bytes = std::move(bytes)]() mutable {
-                         if (done) done(std::move(status), std::move(bytes));
-                       }};
 }
 
 void OpenDevice::complete(Job& job, Status status, std::vector<std::uint8_t> bytes) {
   if (!job.done) return;
-  outbound_->push(completion(job, std::move(status), std::move(bytes)));
+  auto done = std::move(job.done);
+  outbound_->pushAction([done = std::move(done), status = std::move(status),
+                         bytes = std::move(bytes)]() mutable { done(std::move(status), std::move(bytes)); });
 }
 
 }  // namespace webhid

@@ -51,9 +51,7 @@ class OpenDevice {
   void readLoop();
   void writeLoop();
   void complete(Job& job, Status status, std::vector<std::uint8_t> bytes);
-  static OutboundEntry completion(Job& job, Status status, std::vector<std::uint8_t> bytes);
   void deliverInput(std::span<const std::uint8_t> raw);
-  void takeWaitingReports();
 
   std::unique_ptr<HidConnection> connection_;
   Params params_;
@@ -65,12 +63,6 @@ class OpenDevice {
   std::deque<Job> jobs_;
   bool stopping_ = false;
 
-  // A read and the delivery of its report happen under readMutex_, by the reader or, for the
-  // reports a device already holds when a job ends (a fast device answering at once), by the
-  // writer, so that they travel with the job's completion instead of in a message of their
-  // own; one lock keeps them in the device's order. Lock order: readMutex_, then orderMutex_.
-  std::mutex readMutex_;
-  std::vector<std::uint8_t> readBuffer_;
   // While a job is with the device, input reports wait here and follow the job's completion.
   std::mutex orderMutex_;
   bool jobInFlight_ = false;

@@ -3,17 +3,10 @@
 namespace webhid {
 
 void OutboundQueue::push(OutboundEntry entry) {
-  std::vector<OutboundEntry> one;
-  one.push_back(std::move(entry));
-  pushAll(std::move(one));
-}
-
-void OutboundQueue::pushAll(std::vector<OutboundEntry> entries) {
-  if (entries.empty()) return;
   bool schedule = false;
   {
     std::lock_guard lock(mutex_);
-    for (auto& e : entries) entries_.push_back(std::move(e));
+    entries_.push_back(std::move(entry));
     if (!scheduled_) schedule = scheduled_ = true;
   }
   if (schedule) {

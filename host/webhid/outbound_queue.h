@@ -30,8 +30,6 @@ class OutboundQueue : public std::enable_shared_from_this<OutboundQueue> {
 
   // Safe from any thread. One drain is scheduled per burst, so many reports cost one hop.
   void push(OutboundEntry entry);
-  // Several entries that are drained together, in this order.
-  void pushAll(std::vector<OutboundEntry> entries);
   void pushAction(std::function<void()> action) { push(OutboundEntry{0, std::nullopt, std::move(action)}); }
 
  private:

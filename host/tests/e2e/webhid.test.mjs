@@ -138,56 +138,6 @@ describe('WebHID with the fake backend', () => {
     });
   });
 
-  test('answers come after the write has settled, every report once and in order, closed devices none', async () => {
-    const outcome = await session.evaluate(
-      `(async () => {
-         const config = window.__j7;
-         const update = (await navigator.hid.getDevices()).find((d) => d.collections[0].usagePage === 0xffab);
-         await update.open();
-         const log = [];
-         let streamed = 0, streamGaps = 0;
-         update.addEventListener('inputreport', (e) => {
-           if (e.data.getUint32(0, true) !== streamed) streamGaps++;
-           streamed++;
-         });
-         config.oninputreport = (e) => log.push('echo ' + e.data.getUint8(1));
-         await window.__j7FakeHid.script({ action: 'stream', path: 'fake:j7-update', reportId: 0xab,
-           size: 63, count: 1500, hz: 5000 });
-         // Awaited through two async layers, as the device library does: a report that came
-         // after the write must not be seen before the outer layer has moved on.
-         const write = async (i) => {
-           const frame = new Uint8Array(63);
-           frame[0] = 0x02;  // the fake echoes it
-           frame[1] = i;
-           await config.sendReport(0xf0, frame);
-         };
-         const writeAndNote = async (i) => { await write(i); log.push('settled ' + i); };
-         for (let i = 0; i < 100; i++) await writeAndNote(i);
-         const until = (test) => new Promise((resolve) => {
-           const t0 = Date.now();
-           const check = () => (test() || Date.now() - t0 > 15000 ? resolve() : setTimeout(check, 20));
-           check();
-         });
-         await until(() => streamed >= 1500 && log.length >= 200);
-         const gaps = streamGaps;
-         // A closed device gets no reports, not even ones already on their way.
-         await window.__j7FakeHid.script({ action: 'stream', path: 'fake:j7-update', reportId: 0xab,
-           size: 63, count: 2000, hz: 5000 });
-         await until(() => streamed >= 1600);
-         await update.close();
-         const atClose = streamed;
-         await new Promise((resolve) => setTimeout(resolve, 300));
-         return { log, streamGaps: gaps, afterClose: streamed - atClose };
-       })()`);
-    assert.equal(outcome.ok, true, outcome.error);
-    const { log, streamGaps, afterClose } = outcome.value;
-    const expected = [];
-    for (let i = 0; i < 100; i++) expected.push(`settled ${i}`, `echo ${i}`);
-    assert.deepEqual(log, expected);
-    assert.equal(streamGaps, 0);
-    assert.equal(afterClose, 0);
-  });
-
   test('bad calls are refused with clear errors', async () => {
     const tooLong = await session.evaluate('window.__j7.sendReport(0xf0, new Uint8Array(64))');
     assert.equal(tooLong.ok, false);

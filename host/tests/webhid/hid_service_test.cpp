@@ -113,13 +113,8 @@ class HidServiceTest : public ::testing::Test {
     service_->handleMessage(body, Responder{[this, out](json v) {
                                               out->settled = true;
                                               out->ok = true;
-                                              out->order = ++settleCount_;
-                                              out->eventsBefore = events_.size();
-                                              // Events that followed a transfer come in its answer.
-                                              if (v.is_object() && v.contains("events")) {
-                                                for (auto& e : v["events"]) events_.push_back(e);
-                                              }
                                               out->value = std::move(v);
+                                              out->order = ++settleCount_;
                                             },
                                             [this, out](std::string e) {
                                               out->settled = true;
@@ -449,69 +444,6 @@ TEST_F(HidServiceTest, InputReportsArriveInOrderWithoutLoss) {
     ASSERT_EQ(seq, i);
     ASSERT_EQ(events_[i]["deviceId"], id);
   }
-}
-
-std::uint32_t sequenceOf(const std::vector<std::uint8_t>& bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-TEST_F(HidServiceTest, AnAnswerThatCameAtOnceTravelsInTheWritesAnswer) {
-  const auto id = openConfig();
-  std::vector<std::uint8_t> frame(63, 0);
-  frame[0] = 0x01;
-  auto sent = call({{"op", "sendReport"}, {"deviceId", id}, {"reportId", 0xF0}, {"data", base64Encode(frame)}});
-  ASSERT_TRUE(sent.ok) << sent.error;
-  // The fake answers within the write: the answer is in the write's own answer, after it settled.
-  ASSERT_EQ(sent.value["events"].size(), 1u) << sent.value.dump();
-  EXPECT_EQ(sent.eventsBefore, 0u);
-  EXPECT_EQ(base64Decode(sent.value["events"][0]["data"].get<std::string>()),
-            (std::vector<std::uint8_t>{0x01, 0x4A, 0x37, 0x00, 0x02, 0x10}));
-  loop_.settle();
-  EXPECT_EQ(events_.size(), 1u);  // and not once more by poll
-}
-
-// Writes on the configuration interface while the update interface streams: every report
-// reaches the page once, in order, whichever way it travelled (a poll or a write's answer),
-// and no answer comes before the write it answers has settled.
-TEST_F(HidServiceTest, ReportsKeepTheirOrderAcrossPollsAndWriteAnswers) {
-  const auto config = openConfig();
-  const auto update = idOf("KORVELINE J7", 0xFFAB);
-  ASSERT_TRUE(call({{"op", "open"}, {"deviceId", update}}).ok);
-  constexpr std::uint32_t kStream = 3000, kWrites = 150;
-  ASSERT_TRUE(call({{"op", "script"}, {"command", {{"action", "stream"}, {"path", "fake:j7-update"},
-                                                    {"reportId", 0xAB}, {"size", 63}, {"count", kStream},
-                                                    {"hz", 20000}}}}).ok);
-  std::vector<Outcome> writes;
-  for (std::uint32_t i = 0; i < kWrites; ++i) {
-    std::vector<std::uint8_t> frame(63, 0);
-    frame[0] = 0x02;  // echoed back
-    frame[1] = static_cast<std::uint8_t>(i);
-    auto w = call({{"op", "sendReport"}, {"deviceId", config}, {"reportId", 0xF0}, {"data", base64Encode(frame)}});
-    ASSERT_TRUE(w.ok) << w.error;
-    writes.push_back(w);
-  }
-  ASSERT_TRUE(waitForEvents(kStream + kWrites));
-  loop_.settle();
-  ASSERT_EQ(events_.size(), kStream + kWrites);
-
-  std::uint32_t nextSeq = 0, nextEcho = 0;
-  for (std::size_t at = 0; at < events_.size(); ++at) {
-    const auto& e = events_[at];
-    ASSERT_EQ(e["type"], "inputreport");
-    auto bytes = base64Decode(e["data"].get<std::string>());
-    ASSERT_TRUE(bytes && bytes->size() == 63);
-    if (e["deviceId"] == update) {
-      ASSERT_EQ(sequenceOf(*bytes), nextSeq) << "stream report at " << at;
-      ++nextSeq;
-    } else {
-      ASSERT_EQ(e["deviceId"], config);
-      ASSERT_EQ((*bytes)[1], nextEcho) << "echo at " << at;
-      EXPECT_GE(at, writes[nextEcho].eventsBefore) << "echo " << nextEcho << " came before its write settled";
-      ++nextEcho;
-    }
-  }
-  EXPECT_EQ(nextSeq, kStream);
-  EXPECT_EQ(nextEcho, kWrites);
 }
 
 TEST_F(HidServiceTest, ANewDocumentClosesWhatTheOldOneOpened) {

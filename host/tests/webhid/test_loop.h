@@ -90,7 +90,6 @@ struct Outcome {
   nlohmann::json value;
   std::string error;
   int order = 0;  // settle order among all outcomes of a test
-  std::size_t eventsBefore = 0;  // page events received before this one settled
 };
 
 }  // namespace webhid::test

@@ -35,12 +35,6 @@ class FakeConnection : public HidConnection {
     return static_cast<int>(n);
   }
 
-  bool waitForInput(int timeoutMs) override {
-    std::unique_lock lock(presence_->mutex);
-    return presence_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                       [&] { return presence_->gone || !presence_->inputs.empty(); });
-  }
-
   Status write(std::span<const std::uint8_t> report) override {
     if (report.empty()) return Status::failure("empty report");
     {

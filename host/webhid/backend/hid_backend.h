@@ -45,9 +45,6 @@ class HidConnection {
   // Waits up to timeoutMs for one input report. For a device with numbered reports byte 0 is the
   // report id. Returns the byte count, 0 on time-out, -1 when the device is gone or failed.
   virtual int read(std::span<std::uint8_t> buffer, int timeoutMs) = 0;
-  // Waits up to timeoutMs until read would not block (a report waits, or the device is gone):
-  // true then, false on time-out.
-  virtual bool waitForInput(int timeoutMs) = 0;
   // Byte 0 is the report id (0 for a device without report ids), then the report's data.
   virtual Status write(std::span<const std::uint8_t> report) = 0;
   virtual Status sendFeatureReport(std::span<const std::uint8_t> report) = 0;

@@ -84,11 +84,6 @@ class HidrawConnection : public HidConnection {
     return static_cast<int>(n);
   }
 
-  bool waitForInput(int timeoutMs) override {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, timeoutMs) > 0;
-  }
-
   Status write(std::span<const std::uint8_t> report) override {
     const ssize_t n = ::write(fd_, report.data(), report.size());
     if (n < 0) return Status::failure(std::strerror(errno));

@@ -1,8 +1,7 @@
 // navigator.hid for the webview, backed by the host's HID service. Injected at document start
 // into window "main" only, as `(function (config) { ... })(config)`, before any page script.
 // The host's answers come back as replies to posted messages; events (input reports, plugs)
-// come as replies to one long-standing "poll" message, in the order they happened, or, when
-// they follow a report transfer at once, in that transfer's answer (saving a crossing).
+// come as replies to one long-standing "poll" message, in the order they happened.
 (function (config) {
   'use strict';
   if (typeof window === 'undefined' || window.top !== window || 'hid' in Navigator.prototype) return;
@@ -14,21 +13,6 @@
   const atob = window.atob.bind(window);
   const DOMExceptionCtor = window.DOMException;
   const userActivation = navigator.userActivation;
-  // A task of its own, after every microtask of the current one: a message this window posts
-  // to itself (a timer costs several times more here). The listener comes before any of the
-  // page's and keeps these messages to itself.
-  const nextTask = (() => {
-    const token = 'j7hid-task-' + Math.random().toString(36).slice(2) + Date.now().toString(36);
-    const queue = [];
-    const postToSelf = window.postMessage.bind(window);
-    window.addEventListener('message', (e) => {
-      if (e.source !== window || e.data !== token) return;
-      e.stopImmediatePropagation();
-      const fn = queue.shift();
-      if (fn) fn();
-    }, true);
-    return (fn) => { queue.push(fn); postToSelf(token, '*'); };
-  })();
 
   // Where the engine has no user activation API, trusted input within the last 5 s counts.
   let lastTrustedInput = -Infinity;
@@ -243,20 +227,20 @@
       const id = reportIdArg(reportId);
       const bytes = bufferSourceArg(data);
       this.#mustBeOpen();
-      await transfer('sendReport', { deviceId: this.#id, reportId: id, data: toBase64(bytes) });
+      await call('sendReport', { deviceId: this.#id, reportId: id, data: toBase64(bytes) });
     }
 
     async sendFeatureReport(reportId, data) {
       const id = reportIdArg(reportId);
       const bytes = bufferSourceArg(data);
       this.#mustBeOpen();
-      await transfer('sendFeatureReport', { deviceId: this.#id, reportId: id, data: toBase64(bytes) });
+      await call('sendFeatureReport', { deviceId: this.#id, reportId: id, data: toBase64(bytes) });
     }
 
     async receiveFeatureReport(reportId) {
       const id = reportIdArg(reportId);
       this.#mustBeOpen();
-      const answer = await transfer('receiveFeatureReport', { deviceId: this.#id, reportId: id });
+      const answer = await call('receiveFeatureReport', { deviceId: this.#id, reportId: id });
       return new DataView(fromBase64(answer.data).buffer);
     }
 
@@ -347,44 +331,6 @@
     }
   }
 
-  function dispatchAll(events) {
-    for (const event of events) {
-      try {
-        dispatch(event);
-      } catch (e) {
-        console.error('navigator.hid:', e);
-      }
-    }
-  }
-
-  // Events that came in a transfer's answer happened after the transfer: they wait for a task
-  // of their own, so the transfer's promise and everything awaiting it run first. Whatever
-  // the host sends later is dispatched behind them.
-  const afterTransfer = [];
-  let afterTransferTask = false;
-  function dispatchAfterTransfer() {
-    afterTransferTask = false;
-    dispatchAll(afterTransfer.splice(0));
-  }
-  function dispatchHeld() {
-    if (afterTransfer.length) dispatchAll(afterTransfer.splice(0));
-  }
-  function holdUntilSettled(events) {
-    if (!Array.isArray(events) || !events.length) return;
-    afterTransfer.push(...events);
-    if (!afterTransferTask) {
-      afterTransferTask = true;
-      nextTask(dispatchAfterTransfer);
-    }
-  }
-
-  async function transfer(op, args) {
-    const answer = await call(op, args);
-    dispatchHeld();
-    holdUntilSettled(answer && answer.events);
-    return answer;
-  }
-
   async function pollForever() {
     let pending = call('poll', {});
     for (;;) {
@@ -400,8 +346,13 @@
       }
       // Ask for the next batch first; its answer cannot run before this task ends.
       pending = call('poll', {});
-      dispatchHeld();
-      dispatchAll(batch || []);
+      for (const event of batch || []) {
+        try {
+          dispatch(event);
+        } catch (e) {
+          console.error('navigator.hid:', e);
+        }
+      }
     }
   }
 

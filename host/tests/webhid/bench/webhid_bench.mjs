@@ -61,9 +61,9 @@ try {
      })()`);
   if (!trips.ok) throw new Error(trips.error);
 
-  // Where the time goes: the same page-to-host-and-back crossing without any HID work (a round
-  // trip is one such crossing: the answer travels in the write's own answer), through the
-  // shell's invoke channel and through the WebHID channel.
+  // Where the time goes: the same page-to-host-and-back crossings without any HID work.
+  //  - a command the host refuses at once on its main thread: one message and its reply;
+  //  - a page script run from the host (how input reports reach the page) is the other half.
   const floor = await session.evaluate(
     `(async () => {
        const n = ${ROUND_TRIPS};
