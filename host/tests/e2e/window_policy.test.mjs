@@ -274,8 +274,20 @@ describe('window.close() from the page', () => {
     const report = (event) => post({ ...event, document: id });
     const id = Math.random().toString(36).slice(2);
     report({ event: 'loaded' });
-    document.addEventListener('visibilitychange', () => report({ event: document.visibilityState }));
+    const askForDevice = () => navigator.hid.requestDevice({ filters: [] }).then(
+      (list) => report({ event: 'chooser answered', devices: list.length }),
+      (error) => report({ event: 'request refused', name: error.name }));
+    document.addEventListener('visibilitychange', () => {
+      report({ event: document.visibilityState });
+      // Still within the key's activation, but nobody is looking at the page.
+      if (document.visibilityState === 'hidden') askForDevice();
+    });
+    addEventListener('mousedown', (e) => {
+      report({ event: 'mousedown', button: e.button });
+      if (e.button === 2) askForDevice();
+    }, true);
     addEventListener('keydown', (e) => {
+      if (e.key === 'F9') report({ event: 'keydown', key: e.key });
       if (e.key !== 'F8') return;
       report({ event: 'closing', historyLength: history.length });
       window.close();
@@ -318,6 +330,22 @@ describe('window.close() from the page', () => {
     return closing ?? pageEvent(host, 'closing');
   }
 
+  // The program's windows on the screen other than window "main": its dialogs.
+  async function dialogsOf(windows) {
+    return (await x11.findWindows({ className: `^${PROGRAM}$`, onlyVisible: true })).filter((id) => id !== windows.main);
+  }
+
+  // The window that came back takes the mouse and the keyboard again, as a person expects of it.
+  async function inputReachesThePage(host, id, loaded) {
+    const g = await x11.windowGeometry(id);
+    await pause(500);
+    const seen = pageEvents(host).length;
+    await x11.clickAt(g.x + Math.round(g.width / 2), g.y + Math.round(g.height / 2));
+    assert.deepEqual(await pageEvent(host, 'mousedown', seen), { event: 'mousedown', button: 0, document: loaded.document });
+    await x11.sendKey(id, 'F9');
+    assert.deepEqual(await pageEvent(host, 'keydown', seen), { event: 'keydown', key: 'F9', document: loaded.document });
+  }
+
   // The menu's Quit. A window that was just brought forward can still take the focus and close
   // the menu before the click lands (then nothing was chosen); a person would open it again.
   async function quitThroughTheTray(host, windows) {
@@ -348,7 +376,10 @@ describe('window.close() from the page', () => {
       const { host, env, windows, loaded } = await startDirectly(t);
       const closing = await closeFromThePage(host, windows);
       assert.deepEqual(closing, { event: 'closing', historyLength: 1, document: loaded.document });
+      // A hidden page gets no device chooser, whatever input came before.
+      assert.deepEqual(await pageEvent(host, 'request refused'), { event: 'request refused', name: 'SecurityError', document: loaded.document });
       await pause(1000);
+      assert.deepEqual(await dialogsOf(windows), []);
       assert.equal(host.child.exitCode, null, host.stderr());
       process.kill(host.pid, 0);
 
@@ -357,11 +388,37 @@ describe('window.close() from the page', () => {
       // The document that closed is the one shown again, and it still runs: no second load.
       assert.deepEqual(await pageEvent(host, 'visible', seen), { event: 'visible', document: loaded.document });
       assert.deepEqual(pageEvents(host).filter((e) => e.event === 'loaded'), [loaded]);
+      await inputReachesThePage(host, windows.main, loaded);
 
       await quitThroughTheTray(host, windows);
       assert.deepEqual(await waitForExit(host), { code: 0, signal: null });
     });
   }
+
+  test('a device chooser left open comes back on top of the window, with the focus', async (t) => {
+    const { host, env, windows, loaded } = await startDirectly(t);
+    await pause(1000);
+    const g = await x11.windowGeometry(windows.main);
+    await x11.clickAt(g.x + 300, g.y + 300, 3);
+    const [chooser] = await waitFor(async () => { const d = await dialogsOf(windows); return d.length === 1 && d; },
+      { what: 'the device chooser' });
+
+    // Minimized, the window's close button blocked by the chooser, the user starts the program
+    // again to get back to it.
+    await x11.minimizeWindow(windows.main);
+    await hidden(windows.main);
+    const second = startHost({ binary: testHostBinary(), env });
+    assert.deepEqual(await waitForExit(second), { code: 0, signal: null });
+    await shown(windows.main);
+    // Above the window it keeps the input of, and with the focus: the window never looks frozen.
+    await waitFor(async () => (await x11.activeWindow()) === chooser, { what: 'the chooser to have the focus' });
+    const stacking = await x11.stackingOrder();
+    assert.ok(stacking.indexOf(chooser) > stacking.indexOf(windows.main), `stacking ${stacking}`);
+
+    await x11.sendKey(chooser, 'Escape');
+    assert.deepEqual(await pageEvent(host, 'chooser answered'), { event: 'chooser answered', devices: 0, document: loaded.document });
+    await inputReachesThePage(host, windows.main, loaded);
+  });
 
   test('the shipped program refuses the page script', async (t) => {
     const shippedHome = isolatedHome('j7-window-close-');

@@ -21,8 +21,10 @@
       window.addEventListener(type, (e) => { if (e.isTrusted) lastTrustedInput = performance.now(); }, true);
     }
   }
-  const hasTransientActivation = () =>
-    userActivation ? userActivation.isActive : performance.now() - lastTrustedInput < 5000;
+  // A hidden page has nobody in front of it: a chooser it asked for would come up alone on the
+  // desktop while the window sits in the tray.
+  const hasTransientActivation = () => document.visibilityState === 'visible' &&
+    (userActivation ? userActivation.isActive : performance.now() - lastTrustedInput < 5000);
 
   // "NotFoundError: The device is not connected." -> a DOMException (or TypeError) of that name.
   function toPageError(reason) {

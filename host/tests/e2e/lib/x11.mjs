@@ -119,3 +119,9 @@ export async function isViewable(id, name = '.') {
   const visible = await findWindows({ name, onlyVisible: true });
   return visible.includes(Number(id));
 }
+
+/** The window manager's client windows from bottom to top (_NET_CLIENT_LIST_STACKING). */
+export async function stackingOrder() {
+  const { stdout } = await run('xprop', ['-root', '_NET_CLIENT_LIST_STACKING']);
+  return [...stdout.matchAll(/0x[0-9a-f]+/g)].map((m) => Number(m[0]));
+}
