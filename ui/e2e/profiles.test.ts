@@ -80,6 +80,10 @@ async function expectToast(page: Page, text: string) {
 
 /** Opens a row's menu by pointing at its icon and picks an entry. */
 async function rowAction(page: Page, row: number, action: 'rename' | 'export' | 'delete') {
+  // The pointer leaves first and the last menu closes: a menu still fading out below one row
+  // covers the next row's icon, and a pointer that reached the icon under it never enters it.
+  await page.mouse.move(0, 0);
+  await expect.poll(() => page.locator('[data-testid="profile-menu-list"]:visible').count()).toBe(0);
   await page.getByTestId('profile-menu').nth(row).hover();
   const item = page.locator(`[data-testid="profile-menu-list"]:visible [data-action="${action}"]`);
   await item.click();
