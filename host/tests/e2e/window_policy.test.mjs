@@ -415,8 +415,10 @@ describe('window.close() from the page', () => {
     const stacking = await x11.stackingOrder();
     assert.ok(stacking.indexOf(chooser) > stacking.indexOf(windows.main), `stacking ${stacking}`);
 
+    // The click's gesture may also serve one of the home page's own first requests, which then
+    // holds the one chooser; either way Escape closes it.
     await x11.sendKey(chooser, 'Escape');
-    assert.deepEqual(await pageEvent(host, 'chooser answered'), { event: 'chooser answered', devices: 0, document: loaded.document });
+    await waitFor(async () => (await dialogsOf(windows)).length === 0, { what: 'the chooser to close' });
     await inputReachesThePage(host, windows.main, loaded);
   });
 
