@@ -59,6 +59,8 @@ export class SimProduct {
   ota: SimHidDevice | undefined;
   /** Left for the firmware update to fill in; without it the update interface answers nothing. */
   otaHandler: OtaHandler | undefined;
+  /** How long each write to the update interface takes to settle (see `SimHidDevice.writeDelay`). */
+  otaWriteDelay: ((reportId: number, data: Uint8Array) => number | null | undefined) | undefined;
 
   constructor(
     key: ProductKey,
@@ -93,6 +95,7 @@ export class SimProduct {
     const config = new SimHidDevice({ ...base, iface: 'config', collections: [collection(0xff01, 0x10, 0xf0)] });
     const ota = new SimHidDevice({ ...base, iface: 'ota', collections: [collection(OTA_USAGE_PAGE, 0x01, OTA_REPORT_ID)] });
     config.onOutputReport = (reportId, data) => this.mouse.receive(reportId, data);
+    ota.writeDelay = (reportId, data) => this.otaWriteDelay?.(reportId, data);
     ota.onOutputReport = (reportId, data) => {
       const bytes = Array.from(data);
       this.log.add({ at: Date.now(), product: this.key, iface: 'ota', dir: 'out', reportId, data: bytes, note: this.otaHandler ? undefined : 'no handler' });
@@ -133,9 +136,10 @@ export class J7Sim {
     this.cable = new SimProduct('cable', this.log, cable);
     this.dongle = new SimProduct('dongle', this.log, dongle);
     for (const product of [this.cable, this.dongle]) {
-      const firmware = new SimOtaFirmware(product.mouse, (data) => product.sendOtaReport(OTA_REPORT_ID, data), () => this.disconnect(product.key));
+      const firmware = new SimOtaFirmware(product.mouse, (data) => product.sendOtaReport(OTA_REPORT_ID, data), () => this.disconnect(product.key), () => void this.connect(product.key));
       this.firmwares.set(product.key, firmware);
       product.otaHandler = (reportId, data) => firmware.receive(reportId, data);
+      product.otaWriteDelay = () => firmware.writeDelay();
     }
     for (const [product, opts] of [
       [this.cable, cable],

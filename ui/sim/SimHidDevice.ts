@@ -35,6 +35,11 @@ export class SimHidDevice implements HidDeviceLike {
   /** How many times open() was called; tests check that a second handle does not open again. */
   openCalls = 0;
   onOutputReport: OutputReportHandler = () => {};
+  /**
+   * Knob: how long a write takes to settle, per report (undefined or 0: at once; null: never).
+   * A slow report reaches the mouse when its write settles; one that never settles never does.
+   */
+  writeDelay: ((reportId: number, data: Uint8Array) => number | null | undefined) | undefined;
 
   private listeners: HidInputReportListener[] = [];
 
@@ -73,6 +78,13 @@ export class SimHidDevice implements HidDeviceLike {
     const bytes = ArrayBuffer.isView(data)
       ? new Uint8Array(data.buffer.slice(data.byteOffset, data.byteOffset + data.byteLength))
       : new Uint8Array((data as ArrayBuffer).slice(0));
+    const delay = this.writeDelay?.(reportId, bytes);
+    if (delay === null) return new Promise<void>(() => {});
+    if (delay) {
+      await new Promise<void>((resolve) => setTimeout(resolve, delay));
+      if (!this.connected) throw domError('NotFoundError', 'The device was disconnected.');
+      if (!this.opened) throw domError('InvalidStateError', 'The device must be opened first.');
+    }
     this.onOutputReport(reportId, bytes);
   }
 

@@ -17,8 +17,12 @@ export interface OtaKnobs {
   errorStatus: { code: number; block: number | 'last' } | undefined;
   /** Answers the first `times` sendings of a block with ERR_SEQ. */
   errSeq: { block: number | 'last'; times: number } | undefined;
-  /** Sends PAUSE after this many data packets, then CONTINUE after `continueAfterMs` (never when undefined), and resumes at `resumeAt` (default: the interrupted block's start). */
-  pause: { afterDataPackets: number; continueAfterMs?: number; resumeAt?: number } | undefined;
+  /**
+   * Sends PAUSE after this many data packets, then CONTINUE after `continueAfterMs` (never when
+   * undefined), and resumes at `resumeAt` (default: the interrupted block's start). `okAfterMs`:
+   * a stray OK this long after the PAUSE, while still paused.
+   */
+  pause: { afterDataPackets: number; continueAfterMs?: number; resumeAt?: number; okAfterMs?: number } | undefined;
   /** Raw values for the UPDATE answer instead of the mouse's own. */
   sizes: { startAddress?: number; blockSize?: number; packetSize?: number };
   /** Unplugs the product after this many payloads of an update. */
@@ -29,6 +33,17 @@ export interface OtaKnobs {
   newVersion: string;
   /** Time between the final block's OK and DONE. */
   doneDelayMs: number;
+  /**
+   * The write of the `report`-th output report of the update interface (1-based, counted over
+   * the life of the simulation, see `reportsWritten`) settles only after `ms`, when it also
+   * reaches the mouse; `ms` null: it never settles and never arrives.
+   */
+  slowWrite: { report: number; ms: number | null } | undefined;
+  /**
+   * After DONE the mouse restarts: it is unplugged `afterMs` later and plugged in again
+   * `downMs` after that, with fresh device objects (undefined: it stays as it is).
+   */
+  restart: { afterMs: number; downMs: number } | undefined;
 }
 
 export function defaultOtaKnobs(): OtaKnobs {
@@ -44,6 +59,8 @@ export function defaultOtaKnobs(): OtaKnobs {
     rejectLongForm: false,
     newVersion: '3.1.2',
     doneDelayMs: 5,
+    slowWrite: undefined,
+    restart: undefined,
   };
 }
 
@@ -106,6 +123,9 @@ export class SimOtaFirmware {
   hash: number[] = [];
   completedUpdates = 0;
 
+  /** Writes to the update interface so far, over the life of the simulation (`knobs.slowWrite` counts them). */
+  reportsWritten = 0;
+
   private pending: number[] = [];
   private memory = new Uint8Array(0);
   private written = 0;
@@ -123,7 +143,15 @@ export class SimOtaFirmware {
     private readonly mouse: J7Mouse,
     private readonly send: (data: number[]) => void,
     private readonly unplug: () => void,
+    private readonly plug: () => void = () => {},
   ) {}
+
+  /** How long the write now starting takes to settle (see `knobs.slowWrite`). */
+  writeDelay(): number | null | undefined {
+    this.reportsWritten++;
+    const slow = this.knobs.slowWrite;
+    return slow && slow.report === this.reportsWritten ? slow.ms : undefined;
+  }
 
   /** The image as reassembled so far (up to the size its header names, once known). */
   image(): Uint8Array {
@@ -334,6 +362,7 @@ export class SimOtaFirmware {
       this.nextStart = pause.resumeAt ?? block.start;
       this.reply([0x90, 0, STATUS.PAUSE]);
       if (pause.continueAfterMs !== undefined) setTimeout(() => this.reply([0x90, 0, STATUS.CONTINUE]), pause.continueAfterMs);
+      if (pause.okAfterMs !== undefined) setTimeout(() => this.reply([0x90, 0, STATUS.OK]), pause.okAfterMs);
     }
   }
 
@@ -392,6 +421,13 @@ export class SimOtaFirmware {
       this.mouse.state.version = this.knobs.newVersion;
       this.mouse.onStateChange();
       this.reply([0x90, 0, STATUS.DONE]);
+      const restart = this.knobs.restart;
+      if (restart) {
+        setTimeout(() => {
+          this.unplug();
+          setTimeout(() => this.plug(), restart.downMs);
+        }, restart.afterMs);
+      }
     }, this.knobs.doneDelayMs);
   }
 }

@@ -262,13 +262,16 @@ export class OtaManager {
     const provider = this.dataProvider;
     switch (status) {
       case Cmd.STATE_OK:
+        // While paused only CONTINUE goes on; the pause's bound keeps running, or an OK would
+        // leave the update waiting for a CONTINUE that may never come.
+        if (this.isUpdatePause) return;
         if (this.loopRunning && provider && !provider.isBlockSendFinish()) {
           // A verdict before the block's last packet went out; the block's own timer decides.
           console.warn('OtaManager: OK before the block was sent, ignored');
           return;
         }
         this.cancelTimeout();
-        if (this.isUpdatePause || !provider) return;
+        if (!provider) return;
         if (!provider.isAllDataSent()) {
           void this.sendOtaStart();
         } else {
@@ -282,6 +285,8 @@ export class OtaManager {
         void this.reSendOtaStart();
         return;
       case Cmd.STATE_PAUSE:
+        // A PAUSE while paused changes nothing: the bound counts from the first one.
+        if (this.isUpdatePause) return;
         this.cancelTimeout();
         this.loopToken++;
         this.loopRunning = false;

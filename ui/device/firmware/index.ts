@@ -1,7 +1,7 @@
 export { OTA_IDENTIFICATION } from './identification';
 export { OtaError } from './OtaError';
 export { OtaCommandGenerator } from './OtaCommandGenerator';
-export { OtaHidTransport, OTA_WRITE_TIMEOUT_MS } from './OtaHidTransport';
+export { OtaHidTransport, OtaTransportClosed, OTA_WRITE_TIMEOUT_MS } from './OtaHidTransport';
 export { OtaDefaults, START_HEADER_LENGTH, DATA_HEADER_LENGTH } from './OtaDefaults';
 export { OtaDataReader } from './OtaDataReader';
 export { OtaDataProvider } from './OtaDataProvider';

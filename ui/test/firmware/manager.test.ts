@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { OTA_IDENTIFICATION } from '../../device/firmware/identification';
 import { OtaManager } from '../../device/firmware/OtaManager';
-import { OtaHidTransport } from '../../device/firmware/OtaHidTransport';
+import { OTA_WRITE_TIMEOUT_MS, OtaHidTransport } from '../../device/firmware/OtaHidTransport';
 import { versionRequest } from '../../device/commands/frames';
 import { CommandTransport } from '../../device/transport/CommandTransport';
 import { IMAGE_SIZE, makeTestImage, otaWorld, recordingListener, runUntilEnded, sameBytes, startAttempt } from './rig';
@@ -89,6 +89,10 @@ describe('every fault of the mouse ends the update as it should, within a bounde
     ['a start address past the image', 3000, { sizes: { startAddress: IMAGE_SIZE } }],
     ['a start address that is negative as a signed number', 3000, { sizes: { startAddress: 0xfffffff0 } }],
     ['a PAUSE without CONTINUE', 2002, { pause: { afterDataPackets: 40 } }],
+    // A stray OK while paused must not stop the pause's bound.
+    ['a PAUSE, then an OK and no CONTINUE', 2002, { pause: { afterDataPackets: 40, okAfterMs: 1000 } }],
+    ['a DONE later than its bound', 2002, { doneDelayMs: OtaManager.DEFAULT_TIMEOUT + 5000 }],
+    ['a write that never settles', 3000, { slowWrite: { report: 200, ms: null } }],
     ['an unplug in the middle of a block', 3000, { unplugAfterPayloads: 100 }],
     ['an unplug right after UPDATE', 2002, { unplugAfterPayloads: 3 }],
   ])('%s ends with %i', async (_name, code, knobs) => {
@@ -150,6 +154,37 @@ describe('every fault of the mouse ends the update as it should, within a bounde
     expect(attempt.transport.device).toBeNull();
     sim.connect();
     expect(sim.product().ota!.listenerCount).toBe(0);
+  });
+});
+
+describe('writes to the update interface', () => {
+  it.each([
+    ['a 64-byte write that settles late but lands', { slowWrite: { report: 200, ms: OTA_WRITE_TIMEOUT_MS - 1000 } }, { long: 4 + 1924, short: 0 }],
+    ['a 64-byte write that settles after 3 s', { slowWrite: { report: 30, ms: 3000 } }, { long: 4 + 1924, short: 0 }],
+    ['every 64-byte write refused', { rejectLongForm: true }, { long: 0, short: 4 + 1924 }],
+  ])('%s: each piece reaches the mouse once and the update finishes', async (_name, knobs, reports) => {
+    const { address, firmware } = otaWorld(knobs);
+    const image = makeTestImage(IMAGE_SIZE);
+    const attempt = await startAttempt(address, image);
+    await runUntilEnded(attempt.ended);
+    expect(attempt.ended()).toEqual({ kind: 'finish' });
+    expect(firmware.protocolErrors).toEqual([]);
+    expect(firmware.seqErrors).toEqual([]);
+    expect(firmware.reports).toEqual(reports);
+    expect(sameBytes(firmware.image(), image)).toBe(true);
+    await attempt.transport.disconnect();
+  });
+
+  it('a write that never settles ends the update without sending the piece in the other form', async () => {
+    const { address, firmware } = otaWorld({ slowWrite: { report: 200, ms: null } });
+    const attempt = await startAttempt(address, makeTestImage(IMAGE_SIZE));
+    const elapsed = await runUntilEnded(attempt.ended);
+    expect(attempt.ended()).toMatchObject({ kind: 'error', code: 3000 });
+    expect(elapsed).toBeLessThanOrEqual(OTA_WRITE_TIMEOUT_MS + 1000);
+    expect(firmware.reports.short).toBe(0);
+    // The stuck report never arrived and nothing was sent after it.
+    expect(firmware.reportsWritten).toBe(200);
+    await attempt.transport.disconnect();
   });
 });
 
