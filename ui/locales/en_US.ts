@@ -332,6 +332,9 @@ const en_US: EnglishLocaleTable = {
   settingNotTaken: 'Not set: the mouse did not take the change',
   keySetFail: 'The key setting did not reach the mouse',
   macroSaveFail: 'The macros did not reach the mouse; nothing was saved',
+  noFirmwareServer: 'No firmware update server is configured, so no online upgrade is offered',
+  noFirmwareImage: 'No firmware is available for this mouse, so no online upgrade is offered',
+  firmwareUpdateInterrupted: 'Firmware upgrade interrupted: the mouse was disconnected. Plug the mouse back in and upgrade again',
 };
 
 export default en_US;

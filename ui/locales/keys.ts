@@ -54,7 +54,8 @@ export const localeKeys = [
   'stopRecording', 'continueRecording', 'isSave', 'saveSuccess', 'saveFail', 'resetMarco',
   'haveReset', 'lessThan', 'firmwareUpdateSuccess', 'firmwareUpdateFail', 'upgrade',
   'confirmUpgrade', 'upgradeConfirm', 'upgradeTip', 'exportSuccess', 'exportFail',
-  'settingNotTaken', 'keySetFail', 'macroSaveFail',
+  'settingNotTaken', 'keySetFail', 'macroSaveFail', 'noFirmwareServer', 'noFirmwareImage',
+  'firmwareUpdateInterrupted',
 ] as const;
 
 export type LocaleKey = (typeof localeKeys)[number];
@@ -77,6 +78,7 @@ export const keysMissingFromOtherLanguages = [
   'circularBreathing', 'turnOffTheLight', 'firmwareUpdateSuccess', 'firmwareUpdateFail',
   'upgrade', 'confirmUpgrade', 'upgradeConfirm', 'upgradeTip',
   'exportSuccess', 'exportFail', 'settingNotTaken', 'keySetFail', 'macroSaveFail',
+  'noFirmwareServer', 'noFirmwareImage', 'firmwareUpdateInterrupted',
 ] as const;
 
 export type EnglishLocaleKey = Exclude<LocaleKey, (typeof keysMissingFromEnglish)[number]>;

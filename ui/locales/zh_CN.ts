@@ -334,6 +334,9 @@ const zh_CN: LocaleTable = {
   settingNotTaken: '设置失败：鼠标未接受此更改',
   keySetFail: '按键设置未能写入鼠标',
   macroSaveFail: '宏未能写入鼠标，保存失败',
+  noFirmwareServer: '未配置固件更新服务器，无法在线升级',
+  noFirmwareImage: '暂无适用于此鼠标的固件，无法在线升级',
+  firmwareUpdateInterrupted: '固件升级已中断：鼠标已断开。请重新连接鼠标后再次升级',
 };
 
 export default zh_CN;

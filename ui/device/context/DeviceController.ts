@@ -347,24 +347,57 @@ export class DeviceController {
     return device ? device.resetAllMouseKeys() : false;
   };
 
-  /** Writes the model's default settings, then resets the keys; resolves whether both reached the mouse. */
+  /**
+   * Writes the model's default settings, then resets the keys; resolves whether both reached
+   * the mouse. What the screen and the current profile take is only what the mouse took: a
+   * settings write that failed changes nothing (and the keys are not reset), and keys the
+   * mouse did not reset stay as they were.
+   */
   restoreFactorySettings = async (device: MouseDevice | undefined): Promise<boolean> => {
-    const source = device ?? this.state.connectedMouse;
-    if (!source) return false;
-    const defaults = await this.requireModelDefaults(source);
-    this.applyModelDefaults(defaults);
+    if (!device) return false;
+    const defaults = await this.requireModelDefaults(device);
     const block: Partial<ConfigBlock> = {};
     for (const field of CONFIG_FIELDS) if (defaults.config[field] !== undefined) block[field] = defaults.config[field];
     block.dpi_flag = defaults.config.dpi_count;
-    this.update({ dpiSyncData: true, mouseConfigInfo: block });
     const index = this.profile.profileIndex;
+    const configSent = await device.setMouseConfigData(block).catch((error: unknown) => {
+      console.error('[restoreFactorySettings]', error);
+      return false;
+    });
+    if (!configSent) return false;
+    this.update({
+      mouseLayout: defaults.keysLayout,
+      mouseDPIInfo: defaults.dpiConfig,
+      mouseDPIGroups: defaults.dpi,
+      dpiSyncData: true,
+      mouseConfigInfo: block,
+    });
+    if (block.dpi_index !== undefined) this.update({ mouseDpi: block.dpi_index });
+    if (block.report_rate !== undefined) this.update({ mouseReportRate: block.report_rate });
     this.profile.updateMouseConfig(index, block);
-    const configSent = device ? await device.setMouseConfigData(block) : false;
+    const keysSent = await device.resetAllMouseKeys().catch((error: unknown) => {
+      console.error('[restoreFactorySettings]', error);
+      return false;
+    });
+    if (!keysSent) return false;
     const keys = copyKeys(defaults.keys);
     this.update({ mouseKeys: keys });
     this.profile.updateMouseKeys(index, keys);
-    const keysSent = device ? await device.resetAllMouseKeys() : false;
-    return configSent && keysSent;
+    return true;
+  };
+
+  /**
+   * Reads the firmware version from the mouse again (after an update) and shows it. Resolves
+   * with the version read, or undefined when no mouse is open or it did not answer; the
+   * version shown is then left as it was.
+   */
+  readDeviceVersion = async (): Promise<string | undefined> => {
+    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
+    if (!device) return undefined;
+    const { version } = await device.getVersionInfo();
+    if (!version || this.state.connectedMouse !== device) return undefined;
+    this.update({ deviceVersion: version, dongleVersion: version, hasMacroType4: compareVersions(version, MACRO_TYPE4_VERSION) >= 0 });
+    return version;
   };
 
   // ---- macros -------------------------------------------------------------------------

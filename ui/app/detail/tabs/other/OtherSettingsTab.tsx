@@ -13,6 +13,8 @@ import { FirmwareUpgradeDialog, type OtaProgress } from './FirmwareUpgradeDialog
 import { ResetDialog } from './ResetDialog';
 
 const ACCENT = '#FF5019';
+/** One interruption message at a time, also when both the tab and the attempt notice the unplug. */
+const INTERRUPTED_TOAST = 'firmware-interrupted';
 
 function Row({ row, onClick }: { row: SettingRow; onClick: () => void }) {
   const disabled = row.status === 'disable';
@@ -48,7 +50,7 @@ export function OtherSettingsTab({ active }: { active: boolean; title?: string }
   const { t, i18n } = useLanguage();
   const lang = i18n.language;
   const toast = useToast();
-  const { connectedMouse, restoreFactorySettings, connectMode, deviceVersion, mouseDeviceInfoRef, mouseDeviceInfo } = useDeviceContext();
+  const { connectedMouse, restoreFactorySettings, connectMode, deviceVersion, mouseDeviceInfoRef, mouseDeviceInfo, controller } = useDeviceContext();
   const wired = connectMode === WIRED_MODE;
   const tr = useCallback((key: string) => String(t(key)), [t]);
 
@@ -71,13 +73,14 @@ export function OtherSettingsTab({ active }: { active: boolean; title?: string }
       return;
     }
     console.log('mouseDeviceInfoRef.current:', mouseInfo);
-    const { row, url, needsUpdate } = firmwareRow({ wired, deviceVersion, mouseInfo, server }, tr, lang);
+    const { row, url, needsUpdate } = firmwareRow({ wired, deviceVersion, mouseInfo, server }, tr);
     console.log('deviceVersion:', deviceVersion, 'newVersion:', '3.1.2', 'needsUpdate:', needsUpdate);
     setFirmware(row);
     setImageUrl(url);
   }, [mouseDeviceInfo, mouseDeviceInfoRef, deviceVersion, wired, server, tr, lang]);
 
-  // An attempt still running when the tab goes (the page left) is ended, so the mouse is given back.
+  // An attempt still running when the tab goes (the page left) is ended, so the mouse is given
+  // back; one that ends because the mouse went away still tells the user, wherever they are.
   useEffect(() => () => attemptRef.current?.cancel(), []);
 
   const endAttempt = () => {
@@ -110,10 +113,18 @@ export function OtherSettingsTab({ active }: { active: boolean; title?: string }
       onFinish: () => {
         endAttempt();
         toast({ status: 'success', title: tr('firmwareUpdateSuccess'), duration: 3000, isClosable: true, position: 'top' });
+        // The tab shows the version the mouse now runs, and offers nothing more when no newer image exists.
+        readVersionAgain();
       },
       onFail: () => {
         endAttempt();
         toast({ status: 'error', title: tr('firmwareUpdateFail'), duration: 5000, isClosable: true, position: 'top' });
+        // A mouse may have taken the image although its verdict came too late.
+        readVersionAgain();
+      },
+      onInterrupted: () => {
+        endAttempt();
+        if (!toast.isActive(INTERRUPTED_TOAST)) toast({ id: INTERRUPTED_TOAST, status: 'error', title: tr('firmwareUpdateInterrupted'), duration: 10_000, isClosable: true, position: 'top' });
       },
     });
     attemptRef.current = attempt;
@@ -126,8 +137,14 @@ export function OtherSettingsTab({ active }: { active: boolean; title?: string }
     endAttempt();
   };
 
+  /** Reads the version once the update has given the mouse back; a mouse that restarts is opened anew with its new version. */
+  const readVersionAgain = () => {
+    controller.readDeviceVersion().catch((error: unknown) => console.error('[readDeviceVersion]', error));
+  };
+
+  // A reset the mouse did not take shows no success and keeps the dialog open.
   const restore = async () => {
-    await restoreFactorySettings(connectedMouse);
+    if (!(await restoreFactorySettings(connectedMouse))) return;
     toast({ status: 'success', title: tr('restoreFactorySetting'), description: tr('mouseReset'), duration: 3000, isClosable: true, position: 'top' });
     setResetOpen(false);
   };

@@ -11,8 +11,16 @@ const zh: Record<string, string> = {
   toBeConnected: '待连接',
   latestVersion: '检测到最新版本',
   pleaseUpdate: '请更新',
+  noFirmwareServer: '未配置固件更新服务器，无法在线升级',
+  noFirmwareImage: '暂无适用于此鼠标的固件，无法在线升级',
 };
-const en: Record<string, string> = { ...zh, latestVersion: 'Detected latest version', pleaseUpdate: 'Please update', upgradeNow: 'Upgrade' };
+const en: Record<string, string> = {
+  ...zh,
+  latestVersion: 'Detected latest version',
+  pleaseUpdate: 'Please update',
+  upgradeNow: 'Upgrade',
+  noFirmwareServer: 'No firmware update server is configured, so no online upgrade is offered',
+};
 const tZh = (k: string) => zh[k] ?? k;
 const tEn = (k: string) => en[k] ?? k;
 const SERVER = 'https://firmware.example';
@@ -37,17 +45,21 @@ describe('the firmware row', () => {
     ['the target version', { wired: true, deviceVersion: '3.1.2', mouseInfo: S3311, server: SERVER }, tZh, 'zh_CN', { tips: zh.noNeedUpdate, btn: '已最新', status: 'disable', highlight: false }],
     ['a version newer by numbers', { wired: true, deviceVersion: '12.0', mouseInfo: S3311, server: SERVER }, tZh, 'zh_CN', { tips: zh.noNeedUpdate, btn: '已最新', status: 'disable' }],
     ['the receiver', { wired: false, deviceVersion: '3.1.1', mouseInfo: S3311, server: SERVER }, tZh, 'zh_CN', { tips: '检测到最新版本：V3.1.2，请更新', btn: '待连接', status: 'disable' }],
-    ['a mouse without an image', { wired: true, deviceVersion: '3.1.1', mouseInfo: 'other', server: SERVER }, tZh, 'zh_CN', { tips: zh.noNeedUpdate, btn: '已最新', status: 'disable', highlight: false }],
-    ['no server set', { wired: true, deviceVersion: '3.1.1', mouseInfo: S3311, server: undefined }, tEn, 'en_US', { tips: 'No firmware update server is configured, so no online upgrade is offered', status: 'disable' }],
+    // Neither claims the firmware is the latest: the tip says what is missing, the button is not "latest".
+    ['a mouse without an image', { wired: true, deviceVersion: '3.1.1', mouseInfo: 'other', server: SERVER }, tZh, 'zh_CN', { tips: zh.noFirmwareImage, btn: '去升级', status: 'disable', highlight: false }],
+    ['a mouse without an image on the target version', { wired: true, deviceVersion: '3.1.2', mouseInfo: 'other', server: SERVER }, tZh, 'zh_CN', { tips: zh.noFirmwareImage, btn: '去升级', status: 'disable' }],
+    ['no server set', { wired: true, deviceVersion: '3.1.1', mouseInfo: S3311, server: undefined }, tEn, 'en_US', { tips: 'No firmware update server is configured, so no online upgrade is offered', btn: 'Upgrade', status: 'disable' }],
+    ['no server set, on the target version', { wired: true, deviceVersion: '3.1.2', mouseInfo: S3311, server: undefined }, tZh, 'zh_CN', { tips: zh.noFirmwareServer, btn: '去升级', status: 'disable' }],
     ['English, with an upgrade', { wired: true, deviceVersion: '3.1.1', mouseInfo: S3311, server: SERVER }, tEn, 'en_US', { tips: 'Detected latest version：V3.1.2，Please update', btn: 'Upgrade', status: 'normal', highlight: true }],
-  ])('for %s', (_name, facts, t, lang, expected) => {
-    const { row } = firmwareRow(facts, t, lang);
+  ])('for %s', (_name, facts, t, _lang, expected) => {
+    const { row } = firmwareRow(facts, t);
     expect(row).toMatchObject({ name: '鼠标固件版本：' + facts.deviceVersion, ...expected });
   });
 
   it('offers nothing before the mouse-information string is known', () => {
     expect(initialFirmwareRow({ wired: true, deviceVersion: '3.1.1', mouseInfo: '', server: SERVER }, tZh)).toMatchObject({ btn: '去升级', status: 'disable' });
     expect(initialFirmwareRow({ wired: false, deviceVersion: '3.1.1', mouseInfo: '', server: SERVER }, tZh)).toMatchObject({ name: '鼠标固件版本：', tips: zh.usbNotConnected, btn: '待连接' });
+    expect(initialFirmwareRow({ wired: true, deviceVersion: '3.1.1', mouseInfo: '', server: undefined }, tZh)).toMatchObject({ tips: zh.noFirmwareServer, status: 'disable' });
   });
 
   it('builds the image address from the server and the table, and none for other strings', () => {

@@ -53,20 +53,14 @@ export interface FirmwareFacts {
 
 type T = (key: string) => string;
 
-/** The texts of the tab that the language tables do not hold. */
-const NO_SERVER: Record<string, string> = {
-  zh_CN: '未配置固件更新服务器，无法在线升级',
-  en_US: 'No firmware update server is configured, so no online upgrade is offered',
-};
-export const noServerText = (lang: string) => NO_SERVER[lang] ?? NO_SERVER.en_US;
-
 /** The firmware row before the mouse-information string is known. */
 export function initialFirmwareRow(f: FirmwareFacts, t: T): SettingRow {
   const latest = f.deviceVersion === INITIAL_TARGET_VERSION;
   return {
     key: 'mouseVersion',
     name: f.wired ? t('mouseFirmwareVersion') + f.deviceVersion : t('mouseFirmwareVersion'),
-    tips: f.wired ? t('noNeedUpdate') : t('usbNotConnected'),
+    // Without a server no image can be had, and the tip says so rather than "up to date".
+    tips: !f.wired ? t('usbNotConnected') : f.server ? t('noNeedUpdate') : t('noFirmwareServer'),
     btn: !f.wired ? t('toBeConnected') : latest ? t('latest') : t('upgradeNow'),
     // Nothing is known yet of an image for this mouse, so nothing is offered.
     status: 'disable',
@@ -75,20 +69,24 @@ export function initialFirmwareRow(f: FirmwareFacts, t: T): SettingRow {
 
 /**
  * The firmware row once the mouse-information string is known. The upgrade is offered only
- * over the cable, with a server set, an image for this mouse, and that image newer.
+ * over the cable, with a server set, an image for this mouse, and that image newer. The row
+ * claims "up to date" only when it knows: with no server, or no image for this mouse, it says
+ * that instead, and its button (disabled) does not read "latest".
  */
-export function firmwareRow(f: FirmwareFacts, t: T, lang: string): { row: SettingRow; url: string | undefined; needsUpdate: boolean } {
+export function firmwareRow(f: FirmwareFacts, t: T): { row: SettingRow; url: string | undefined; needsUpdate: boolean } {
   const url = firmwareImageUrl(f.mouseInfo, f.server);
   const newer = compareFirmwareVersion(f.deviceVersion, TARGET_FIRMWARE_VERSION) === 1;
   const needsUpdate = newer && url !== undefined;
+  const known = url !== undefined;
   let tips = t('noNeedUpdate');
-  if (!f.server) tips = noServerText(lang);
+  if (!f.server) tips = t('noFirmwareServer');
+  else if (!known) tips = t('noFirmwareImage');
   else if (needsUpdate) tips = `${t('latestVersion')}：V${TARGET_FIRMWARE_VERSION}，${t('pleaseUpdate')}`;
   const row: SettingRow = {
     key: 'mouseVersion',
     name: t('mouseFirmwareVersion') + f.deviceVersion,
     tips,
-    btn: !f.wired ? t('toBeConnected') : needsUpdate ? t('upgradeNow') : t('latest'),
+    btn: !f.wired ? t('toBeConnected') : needsUpdate || !known ? t('upgradeNow') : t('latest'),
     status: f.wired && needsUpdate ? 'normal' : 'disable',
     highlight: needsUpdate,
   };
