@@ -90,7 +90,8 @@ describe('other-settings tab', () => {
     {
       name: 'a mouse whose information string has no image',
       setup: { info: '20251225190600-Q417-XXXX' },
-      expected: { name: '鼠标固件版本：3.1.1', tips: '固件已为最新版本，无需更新', btn: '已最新', enabled: false },
+      // It cannot know the firmware is the latest: it says no image exists for this mouse.
+      expected: { name: '鼠标固件版本：3.1.1', tips: '暂无适用于此鼠标的固件，无法在线升级', btn: '去升级', enabled: false },
     },
     {
       name: 'the S205 mouse',
@@ -105,12 +106,17 @@ describe('other-settings tab', () => {
     {
       name: 'no update server',
       setup: { server: null },
-      expected: { name: '鼠标固件版本：3.1.1', tips: '未配置固件更新服务器，无法在线升级', btn: '已最新', enabled: false },
+      expected: { name: '鼠标固件版本：3.1.1', tips: '未配置固件更新服务器，无法在线升级', btn: '去升级', enabled: false },
+    },
+    {
+      name: 'no update server, on the target version',
+      setup: { server: null, version: '3.1.2' },
+      expected: { name: '鼠标固件版本：3.1.2', tips: '未配置固件更新服务器，无法在线升级', btn: '去升级', enabled: false },
     },
     {
       name: 'a plain-HTTP server that is not loopback',
       setup: { server: 'http://firmware.example' },
-      expected: { name: '鼠标固件版本：3.1.1', tips: '未配置固件更新服务器，无法在线升级', btn: '已最新', enabled: false },
+      expected: { name: '鼠标固件版本：3.1.1', tips: '未配置固件更新服务器，无法在线升级', btn: '去升级', enabled: false },
     },
   ])('shows the firmware row for $name', async ({ setup, expected }) => {
     const { page, pageErrors } = await openOtherTab(setup);
@@ -146,6 +152,8 @@ describe('other-settings tab', () => {
     });
     expect(firmware).toEqual({ completed: 1, identifications: 1, errors: [], version: '3.1.2' });
     expect(firmwareServer.requests.at(-1)).toBe('/f0a91/firmware/QB417_3074d_paw3311_ota_v3.1.2_01080908_mouse_J7-n.fot');
+    // The tab reads the version again: the new one is shown and nothing more is offered.
+    await expect.poll(() => rowTexts(page, 'mouseVersion')).toEqual({ name: '鼠标固件版本：3.1.2', tips: '固件已为最新版本，无需更新', btn: '已最新', enabled: false });
     // The configuration interface works again: a factory reset goes through.
     await row(page, 'restoreFactorySetting').getByTestId('row-button').click();
     await page.getByTestId('reset-restore').click();
@@ -195,6 +203,68 @@ describe('other-settings tab', () => {
     await expect.poll(() => toastTexts(page), { timeout: 60_000 }).toContain('固件升级成功！设备将自动重启');
     expect((await progress())[0]).toBe('0%');
     expect(await sim(page, (s) => s.product().ota.listenerCount)).toBe(0);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('a cancel while the update interface is being found leaves the settings working: a DPI change reaches the mouse', async () => {
+    const { page, pageErrors } = await openOtherTab();
+    const button = row(page, 'mouseVersion').getByTestId('row-button');
+    await expect.poll(() => button.isEnabled()).toBe(true);
+    // The next look for granted devices (the attempt's first await) takes a while.
+    await page.evaluate(() => {
+      const hid = navigator.hid as unknown as { getDevices: () => Promise<unknown[]> };
+      const getDevices = hid.getDevices.bind(hid);
+      hid.getDevices = () => {
+        hid.getDevices = getDevices;
+        return new Promise((resolve) => setTimeout(() => resolve(getDevices()), 1500));
+      };
+    });
+    await button.click();
+    await page.getByTestId('firmware-confirm').click();
+    await page.getByTestId('firmware-cancel').click();
+    await page.getByTestId('firmware-dialog').waitFor({ state: 'detached' });
+    await page.waitForTimeout(2000);
+    expect(await sim(page, (s) => ({ opened: s.product().ota.opened, listeners: s.product().ota.listenerCount, commands: s.firmware().commands.length }))).toEqual({ opened: false, listeners: 0, commands: 0 });
+
+    await page.getByRole('tab', { name: 'DPI设置' }).click();
+    const field = page.locator('[data-panel="mousedpi"] [data-testid="dpi-level"][data-selected] [data-testid="dpi-field"]');
+    await field.fill('1700');
+    await field.press('Enter');
+    await expect.poll(() => sim(page, (s) => s.mouse().state.settings.dpi[1]), { timeout: 10_000 }).toBe(1700);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('an unplug during the update takes the user home and says the update was interrupted', async () => {
+    const { page, pageErrors } = await openOtherTab({ knobs: { unplugAfterPayloads: 150 } });
+    const button = row(page, 'mouseVersion').getByTestId('row-button');
+    await expect.poll(() => button.isEnabled()).toBe(true);
+    await button.click();
+    await page.getByTestId('firmware-confirm').click();
+    await page.getByTestId('device-page').waitFor({ state: 'detached', timeout: 30_000 });
+    await page.getByTestId('device-count').waitFor({ timeout: 30_000 });
+    await expect.poll(() => new URL(page.url()).pathname, { timeout: 30_000 }).toBe('/');
+    await expect.poll(() => toastTexts(page), { timeout: 10_000 }).toContain('固件升级已中断：鼠标已断开。请重新连接鼠标后再次升级');
+    const toasts = await toastTexts(page);
+    expect(toasts.filter((t) => t.includes('固件升级'))).toHaveLength(1);
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('a factory reset the mouse does not take shows no success, keeps the dialog open and stores nothing', async () => {
+    const { page, pageErrors } = await openOtherTab();
+    const stored = () => page.evaluate(() => localStorage.getItem('mouse_profiles'));
+    await expect.poll(stored).not.toBeNull();
+    const before = await stored();
+    await sim(page, (s) => s.setKnobs({ failWrites: 1 }));
+    await row(page, 'restoreFactorySetting').getByTestId('row-button').click();
+    await page.getByTestId('reset-restore').click();
+    await page.waitForTimeout(1500);
+    expect(await page.getByTestId('reset-dialog').isVisible()).toBe(true);
+    expect((await toastTexts(page)).join('\n')).not.toContain('鼠标已重置');
+    expect(await stored()).toBe(before);
+    // Taken the second time: the success toast, and the dialog closes.
+    await page.getByTestId('reset-restore').click();
+    await expect.poll(async () => (await toastTexts(page)).join('\n')).toContain('恢复出厂设置\n鼠标已重置');
+    await page.getByTestId('reset-dialog').waitFor({ state: 'detached' });
     expect(pageErrors).toEqual([]);
   });
 });
