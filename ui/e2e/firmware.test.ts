@@ -212,7 +212,7 @@ describe('other-settings tab', () => {
     await expect.poll(() => button.isEnabled()).toBe(true);
     // The next look for granted devices (the attempt's first await) takes a while.
     await page.evaluate(() => {
-      const hid = navigator.hid as unknown as { getDevices: () => Promise<unknown[]> };
+      const hid = (navigator as unknown as { hid: { getDevices: () => Promise<unknown[]> } }).hid;
       const getDevices = hid.getDevices.bind(hid);
       hid.getDevices = () => {
         hid.getDevices = getDevices;
