@@ -1,6 +1,7 @@
 // The real host with --simulate and a loopback firmware server handed over through
-// J7_FIRMWARE_SERVER: one whole firmware update of the simulated mouse, from the other-settings
-// tab to the success toast, with a screenshot of the dialog in progress.
+// J7_FIRMWARE_SERVER: an update cancelled while it starts, after which a DPI change still
+// reaches the mouse; then one whole firmware update of the simulated mouse, from the
+// other-settings tab to the success toast, with a screenshot of the dialog in progress.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -10,6 +11,37 @@ import { sim, startSimulatedHost } from './lib/simulate.mjs';
 import { clickWhenReady, saveScreenshot, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
 
 const IMAGE_PATH = '/f0a91/firmware/QB417_3074d_paw3311_ota_v3.1.2_01080908_mouse_J7-n.fot';
+const ENTER = '\uE007';
+const BACKSPACE = '\uE003';
+const tabNamed = (label) => `//*[@role="tab"][normalize-space(.)=${JSON.stringify(label)}]`;
+const FIRMWARE_BUTTON = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-button"]';
+const SELECTED_DPI_FIELD = '[data-panel="mousedpi"] [data-testid="dpi-level"][data-selected] [data-testid="dpi-field"]';
+
+/** Shows a tab: while the tab bar still slides in a click can land on its neighbour, so click until it shows. */
+async function showTab(session, label, panel) {
+  await waitFor(async () => {
+    await clickWhenReady(session, tabNamed(label), { using: 'xpath' });
+    return session.execute(`return document.querySelector('[data-panel="${panel}"]').offsetParent !== null`);
+  }, { interval: 500, what: `the ${label} tab to be selected` });
+  await waitFor(
+    () => session.execute(`const c = document.querySelector('[data-panel="${panel}"] [data-testid="tab-content"]');
+      return !!c && c.style.transform === '' && c.style.opacity === '' && getComputedStyle(c).visibility === 'visible';`),
+    { what: `the ${label} tab to settle`, timeout: 60000 },
+  );
+}
+
+/** Opens the device page of the older cable mouse from the home page, on its other-settings tab, with the upgrade offered. */
+async function openOtherTab(session) {
+  await waitForHomePage(session);
+  await sim(session, (s) => {
+    s.mouse().state.version = '3.1.1';
+  });
+  await clickWhenReady(session, '[data-testid="device-card"]');
+  await waitForElement(session, '[data-testid="device-page"]');
+  await waitFor(async () => (await sim(session, (s) => s.log.sent(0x0e, 'cable').length)) === 1, { what: 'the opening reads' });
+  await showTab(session, '其他设置', 'mousesetting');
+  await waitFor(() => session.execute(`const b = document.querySelector('${FIRMWARE_BUTTON}'); return !!b && !b.disabled;`), { what: 'the upgrade offer', timeout: 60000 });
+}
 
 describe('a firmware update in our window (--simulate)', () => {
   let host;
@@ -28,6 +60,33 @@ describe('a firmware update in our window (--simulate)', () => {
   test('the page receives the server address as its setting', async () => {
     assert.equal(await session.execute('return window.__j7Settings && window.__j7Settings.firmwareServer'), server.origin);
     assert.equal(await session.execute('return Object.isFrozen(window.__j7Settings)'), true);
+  });
+
+  test('an update cancelled while it starts leaves the settings working: a DPI change reaches the mouse', async () => {
+    await openOtherTab(session);
+    // The attempt's first await (the look for the update interface) takes a while, so the cancel lands in it.
+    await session.execute(`const hid = navigator.hid; const getDevices = hid.getDevices.bind(hid);
+      hid.getDevices = () => { hid.getDevices = getDevices; return new Promise((resolve) => setTimeout(() => resolve(getDevices()), 1500)); };`);
+    await clickWhenReady(session, FIRMWARE_BUTTON);
+    await clickWhenReady(session, '[data-testid="firmware-confirm"]');
+    await clickWhenReady(session, '[data-testid="firmware-cancel"]');
+    await waitFor(async () => (await session.execute('return !document.querySelector(\'[data-testid="firmware-dialog"]\')')), { what: 'the dialog to close' });
+    // Past the slow look: the late find must neither open the update interface nor hold the mouse.
+    await new Promise((resolve) => setTimeout(resolve, 2500));
+    assert.deepEqual(await sim(session, (s) => ({ opened: s.product().ota.opened, payloads: s.firmware().commands.length })), { opened: false, payloads: 0 });
+
+    await showTab(session, 'DPI设置', 'mousedpi');
+    const field = await waitForElement(session, SELECTED_DPI_FIELD);
+    const before = await session.execute(`return document.querySelector('${SELECTED_DPI_FIELD}').value`);
+    await session.sendKeys(field, `${BACKSPACE.repeat(before.length)}1700${ENTER}`);
+    const level = await session.execute(`return Array.from(document.querySelectorAll('[data-panel="mousedpi"] [data-testid="dpi-level"]')).findIndex((e) => e.hasAttribute('data-selected'))`);
+    const dpi = await waitFor(async () => {
+      const value = await sim(session, (s, i) => s.mouse('cable').state.settings.dpi[i], level);
+      return value === 1700 ? value : null;
+    }, { what: 'the DPI change to reach the mouse' });
+    assert.equal(dpi, 1700);
+    // Back home for the next test; the page's simulated mouse keeps its state over the reload.
+    await session.navigate('app://localhost/');
   });
 
   test('updates the simulated mouse from the other-settings tab', async () => {
