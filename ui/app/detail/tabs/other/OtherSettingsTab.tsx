@@ -13,7 +13,7 @@ import { FirmwareUpgradeDialog, type OtaProgress } from './FirmwareUpgradeDialog
 import { ResetDialog } from './ResetDialog';
 
 const ACCENT = '#FF5019';
-/** One interruption message at a time, also when both the tab and the attempt notice the unplug. */
+/** The interruption's toast outlives the tab (the page goes home); its id keeps a second one from stacking on it. */
 const INTERRUPTED_TOAST = 'firmware-interrupted';
 
 function Row({ row, onClick }: { row: SettingRow; onClick: () => void }) {
