@@ -206,6 +206,22 @@ describe('other-settings tab', () => {
     expect(pageErrors).toEqual([]);
   });
 
+  it('a mouse that restarts after the update takes the user home with the success toast, and shows its new version when opened again', async () => {
+    const { page, pageErrors } = await openOtherTab({ knobs: { restart: { afterMs: 300, downMs: 800 } } });
+    const button = row(page, 'mouseVersion').getByTestId('row-button');
+    await expect.poll(() => button.isEnabled()).toBe(true);
+    await button.click();
+    await page.getByTestId('firmware-confirm').click();
+    await expect.poll(() => toastTexts(page), { timeout: 60_000 }).toContain('固件升级成功！设备将自动重启');
+    await expect.poll(() => new URL(page.url()).pathname, { timeout: 30_000 }).toBe('/');
+    expect((await toastTexts(page)).join('\n')).not.toContain('中断');
+    await page.getByTestId('device-card').first().click({ timeout: 30_000 });
+    await page.getByTestId('device-page').waitFor({ timeout: 30_000 });
+    await page.getByRole('tab', { name: '其他设置' }).click();
+    await expect.poll(() => rowTexts(page, 'mouseVersion'), { timeout: 30_000 }).toEqual({ name: '鼠标固件版本：3.1.2', tips: '固件已为最新版本，无需更新', btn: '已最新', enabled: false });
+    expect(pageErrors).toEqual([]);
+  });
+
   it('a cancel while the update interface is being found leaves the settings working: a DPI change reaches the mouse', async () => {
     const { page, pageErrors } = await openOtherTab();
     const button = row(page, 'mouseVersion').getByTestId('row-button');
