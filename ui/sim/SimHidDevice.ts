@@ -1,7 +1,8 @@
 import type { HidCollectionInfo, HidDeviceLike, HidInputReportEvent, HidInputReportListener } from '../device/hid/webhid';
 import { domError } from './schedule';
 
-export type OutputReportHandler = (reportId: number, data: Uint8Array) => void;
+/** A returned promise holds the send until it settles (a slow write). */
+export type OutputReportHandler = (reportId: number, data: Uint8Array) => unknown;
 
 export interface SimHidDeviceInfo {
   vendorId: number;
@@ -73,7 +74,7 @@ export class SimHidDevice implements HidDeviceLike {
     const bytes = ArrayBuffer.isView(data)
       ? new Uint8Array(data.buffer.slice(data.byteOffset, data.byteOffset + data.byteLength))
       : new Uint8Array((data as ArrayBuffer).slice(0));
-    this.onOutputReport(reportId, bytes);
+    await this.onOutputReport(reportId, bytes);
   }
 
   async sendFeatureReport(): Promise<void> {
