@@ -11,9 +11,9 @@ import { writeSettings, type WriteOutcome } from './settingsWrite';
 const TOAST_DURATION_MS = 2000;
 
 /**
- * A tab's settings write with its toast: "haveSet" only when the mouse took the change, the
- * failure toast when it did not (the screen then shows what the mouse holds), none when no
- * mouse was there to write to.
+ * A tab's settings write with its toast: none when the mouse took the change (the screen shows
+ * it) or when no mouse was there to write to; the failure toast when the mouse did not take it,
+ * and the screen then shows what the mouse holds.
  */
 export function useSettingsWrite(toastId: string): (change: Partial<ConfigBlock>) => Promise<WriteOutcome> {
   const { controller } = useDeviceContext();
@@ -22,10 +22,10 @@ export function useSettingsWrite(toastId: string): (change: Partial<ConfigBlock>
   return useCallback(
     async (change) => {
       const outcome = await writeSettings(controller, change);
-      if (outcome === 'skipped') return outcome;
+      if (outcome !== 'failed') return outcome;
       const options = {
-        status: outcome === 'written' ? ('success' as const) : ('error' as const),
-        title: outcome === 'written' ? t('haveSet') : t('settingNotTaken'),
+        status: 'error' as const,
+        title: t('settingNotTaken'),
         position: 'top' as const,
         duration: TOAST_DURATION_MS,
         isClosable: true,

@@ -4,6 +4,7 @@
  * goes to the device context, the profile and the mouse. No React here, so the macro list
  * binds through the same rules and tests can run it against the simulated mouse.
  */
+import { WRITABLE_KEY_COUNT } from '@/device/commands/frames';
 import { KeyBindingType, type MouseKey } from '@/device/commands/types';
 import type { Macro } from '@/device/macros/macro';
 import type { KeyInfo, Translate } from '@/device/tables/types';
@@ -65,12 +66,17 @@ export function keysAtDefaults(view: KeyView, keys: readonly MouseKey[]): boolea
 
 export type Refusal = 'leftBtnNoChange' | 'DPIBtnNoChange';
 
-/** Button 0 (the left button) takes no assignment, whether by click, drop or macro. */
+/**
+ * Button 0 (the left button) takes no assignment, whether by click, drop or macro; nor does
+ * a button the mouse's key write cannot carry (the DPI button and beyond), which would show
+ * a binding the mouse never gets.
+ */
 export function assignRefusal(position: number): Refusal | undefined {
-  return position === 0 ? 'leftBtnNoChange' : undefined;
+  if (position === 0) return 'leftBtnNoChange';
+  return position >= WRITABLE_KEY_COUNT ? 'DPIBtnNoChange' : undefined;
 }
 
-/** In the six-button view the DPI button cannot be selected (a drop on it is still taken). */
+/** In the six-button view the DPI button cannot be selected (and, like every button the key write cannot carry, takes no drop). */
 export function selectRefusal(view: KeyView, position: number): Refusal | undefined {
   return view === 'SixButtonView' && position === 5 ? 'DPIBtnNoChange' : undefined;
 }
