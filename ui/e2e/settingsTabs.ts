@@ -72,6 +72,26 @@ export function storedBlock(page: Page, index = 0): Promise<Record<string, numbe
   return page.evaluate((i) => JSON.parse(localStorage.getItem('mouse_profiles') ?? '[]')[i]?.defaultConfig, index);
 }
 
+/** Keeps the text of every toast that appears from now on, so a short-lived one is not missed. */
+export function recordToasts(page: Page): Promise<void> {
+  return page.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { __toasts: string[] }).__toasts = seen;
+    new MutationObserver((records) => {
+      for (const record of records)
+        for (const node of record.addedNodes) {
+          if (!(node instanceof HTMLElement)) continue;
+          for (const title of node.querySelectorAll('.chakra-alert__title')) seen.push((title as HTMLElement).innerText);
+        }
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+}
+
+/** Every toast text seen since `recordToasts`. */
+export function toastsSeen(page: Page): Promise<string[]> {
+  return page.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
+}
+
 /** The texts of the toasts shown now. */
 export function toastTexts(page: Page): Promise<string[]> {
   return page.locator('.chakra-alert').allInnerTexts();
