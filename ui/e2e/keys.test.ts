@@ -322,6 +322,8 @@ describe('key-setting tab', () => {
     // Past the bound it counts as not taken; once the send settles the mouse's word stands.
     await toastShown(page, '按键设置未能写入鼠标');
     await expect.poll(() => keyBox(page, 2).innerText()).toBe('复制');
+    await toastShown(page, '已设置：复制');
+    expect(await toastsSeen(page)).toEqual(['按键设置未能写入鼠标', '已设置：复制']);
     expect((await mouseBindings(page))[2]).toEqual([16, 1, 6, 0]);
     await expect.poll(async () => (await storedKeys(page))[2]).toMatchObject({ type: 16, code1: 1, code2: 6 });
   });

@@ -240,11 +240,11 @@ export class DeviceController {
    * not (or no mouse is open), so the tab can tell the truth in its toast. A write that did
    * not reach the mouse gives the keys shown and stored back what the mouse holds.
    */
-  applyMouseKeys = async (keys: MouseKey[]): Promise<boolean> => {
+  applyMouseKeys = async (keys: MouseKey[], onLanded?: () => void): Promise<boolean> => {
     const edit = this.showKeys(keys);
     const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
     if (!device) return false;
-    return this.settleWrite(device.writeKeys(keys), edit, 'applyMouseKeys');
+    return this.settleWrite(device.writeKeys(keys), edit, 'applyMouseKeys', onLanded);
   };
 
   /** Shows and stores a key list into the profile at `profileIndex`; the edit can be undone and redone. */
@@ -273,16 +273,23 @@ export class DeviceController {
    * The one path from a write's outcome to what the user sees: a write the mouse took leaves
    * the edit; one it did not take gives the screen and the profile back what it holds; a send
    * that settled only after the transport's bound and landed after all is the final word, so
-   * the edit is shown and stored again. Resolves whether the write reached the mouse in time.
+   * the edit is shown and stored again, and `onLanded` is told. Resolves whether the write
+   * reached the mouse in time.
    */
-  private async settleWrite(write: Promise<WriteResult>, edit: ShownEdit, what: string): Promise<boolean> {
+  private async settleWrite(write: Promise<WriteResult>, edit: ShownEdit, what: string, onLanded?: () => void): Promise<boolean> {
     const result = await write.catch((error: unknown): WriteResult => {
       console.error(`[${what}]`, error);
       return { sent: false };
     });
     if (result.sent) return true;
     const undone = edit.undo();
-    if (result.late && undone) void result.late.then((landed) => landed && edit.redo());
+    if (result.late && undone) {
+      void result.late.then((landed) => {
+        if (!landed) return;
+        edit.redo();
+        onLanded?.();
+      });
+    }
     return false;
   }
 
@@ -291,7 +298,7 @@ export class DeviceController {
    * carries the DPI level and polling rate the mouse last reported), then goes the same way
    * as a key edit. Resolves with the write's outcome; a failed write is undone as for keys.
    */
-  applyMouseConfig = async (change: Partial<ConfigBlock>): Promise<boolean> => {
+  applyMouseConfig = async (change: Partial<ConfigBlock>, onLanded?: () => void): Promise<boolean> => {
     const index = this.profile.profileIndex;
     const before = {
       shown: this.state.mouseConfigInfo,
@@ -327,7 +334,7 @@ export class DeviceController {
         if (before.stored !== undefined && sameJson(storedNow(), before.stored)) this.profile.updateMouseConfig(index, block);
       },
     };
-    return this.settleWrite(device.writeConfig(block), edit, 'applyMouseConfig');
+    return this.settleWrite(device.writeConfig(block), edit, 'applyMouseConfig', onLanded);
   };
 
   // ---- profiles and resets ------------------------------------------------------------

@@ -1,6 +1,6 @@
 'use client';
 
-import { useCallback } from 'react';
+import { useCallback, useRef } from 'react';
 import { useToast } from '@chakra-ui/react';
 import { useDeviceContext } from '@/context';
 import type { ConfigBlock } from '@/device/commands/types';
@@ -13,16 +13,24 @@ const TOAST_DURATION_MS = 2000;
 /**
  * A tab's settings write with its toast: none when the mouse took the change (the screen shows
  * it) or when no mouse was there to write to; the failure toast when the mouse did not take it,
- * and the screen then shows what the mouse holds.
+ * and the screen then shows what the mouse holds. When such a change lands after all, its
+ * failure toast goes.
  */
 export function useSettingsWrite(toastId: string): (change: Partial<ConfigBlock>) => Promise<WriteOutcome> {
   const { controller } = useDeviceContext();
   const { t } = useLanguage('');
   const toast = useToast();
+  // Which failure the tab's toast tells of now: a late landing closes only its own.
+  const failures = useRef(0);
   return useCallback(
     async (change) => {
-      const outcome = await writeSettings(controller, change);
+      let failure = 0;
+      const onLanded = () => {
+        if (failure !== 0 && failures.current === failure) toast.close(toastId);
+      };
+      const outcome = await writeSettings(controller, change, { onLanded });
       if (outcome !== 'failed') return outcome;
+      failure = ++failures.current;
       const options = {
         status: 'error' as const,
         title: t('settingNotTaken'),

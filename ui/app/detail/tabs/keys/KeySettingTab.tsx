@@ -71,7 +71,9 @@ export function KeySettingTab({ view }: { active: boolean; view: KeyView; title:
       return false;
     }
     const label = t(entry.name);
-    void assignBinding(controller, selKeyIndex, bindingOfEntry(kind, entry, t)).then((outcome) => report(outcome, label));
+    // A write counted as failed that landed after all is set after all.
+    const landed = () => toast(`${t('haveSet')}：${label}`);
+    void assignBinding(controller, selKeyIndex, bindingOfEntry(kind, entry, t), landed).then((outcome) => report(outcome, label));
     return true;
   };
 

@@ -150,8 +150,11 @@ export function keysWithBinding(keys: readonly MouseKey[], position: number, bin
 /** The parts of the device context an assignment needs (the device controller has them). */
 export interface KeyTarget {
   getState(): { mouseKeys: MouseKey[]; deviceStatus: boolean; connectedMouse?: unknown };
-  /** Shows and stores the list, writes it, and undoes both when the mouse did not take it. */
-  applyMouseKeys(keys: MouseKey[]): Promise<boolean>;
+  /**
+   * Shows and stores the list, writes it, and undoes both when the mouse did not take it;
+   * `onLanded` hears of a write counted as failed that landed after all.
+   */
+  applyMouseKeys(keys: MouseKey[], onLanded?: () => void): Promise<boolean>;
 }
 
 export type AssignOutcome =
@@ -168,16 +171,17 @@ export type AssignOutcome =
 /**
  * Gives button `position` a new binding: shown at once, stored into the profile at
  * `profileIndex` and written to the open mouse. The outcome says whether the mouse took it,
- * so the tab's toast can tell the truth.
+ * so the tab's toast can tell the truth; `onLanded` hears when a write counted as failed
+ * landed after all.
  */
-export async function assignBinding(target: KeyTarget, position: number, binding: NewBinding): Promise<AssignOutcome> {
+export async function assignBinding(target: KeyTarget, position: number, binding: NewBinding, onLanded?: () => void): Promise<AssignOutcome> {
   const refusal = assignRefusal(position);
   if (refusal) return { status: 'refused', refusal };
   const before = target.getState();
   if (position < 0 || !before.mouseKeys[position]) return { status: 'unchanged' };
   const online = before.deviceStatus && before.connectedMouse !== undefined;
   const keys = keysWithBinding(before.mouseKeys, position, binding);
-  if (await target.applyMouseKeys(keys)) return { status: 'written', keys };
+  if (await target.applyMouseKeys(keys, onLanded)) return { status: 'written', keys };
   return { status: online ? 'failed' : 'offline', keys };
 }
 
