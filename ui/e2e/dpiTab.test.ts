@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { sim } from './homeSim';
-import { lastSettingsWrite, openSettingsTab, setKnobs, settingsWrites, simStartBlock, storedBlock, toastTexts } from './settingsTabs';
+import { lastSettingsWrite, openSettingsTab, recordToasts, setKnobs, settingsWrites, simStartBlock, storedBlock, toastTexts, toastsSeen } from './settingsTabs';
 
 const suite = pageSuite();
 
@@ -135,16 +135,60 @@ describe('DPI tab', () => {
   it('a write the mouse refuses gives the failure toast and the screen shows what the mouse holds', async () => {
     const { page } = await openSettingsTab(suite, 'DPI设置');
     await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 1 });
+    await recordToasts(page);
     await setKnobs(page, { failWrites: 1 });
     await commitField(page, '5000');
     await expect.poll(() => toastTexts(page)).toEqual(['设置失败：鼠标未接受此更改']);
     await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 1 });
     expect(await sim(page, (s) => s.mouse().state.settings.dpi)).toEqual([800, 1600, 2400, 3200, 6400, 12000]);
 
-    // The next one reaches the mouse: the success toast.
+    // The next one reaches the mouse: shown, and no toast of its own.
     await commitField(page, '5000');
-    await expect.poll(() => toastTexts(page)).toEqual(['已设置']);
-    expect(await sim(page, (s) => s.mouse().state.settings.dpi)).toEqual([800, 2400, 3200, 5000, 6400, 12000]);
+    await expect.poll(() => sim(page, (s) => s.mouse().state.settings.dpi)).toEqual([800, 2400, 3200, 5000, 6400, 12000]);
+    await expect.poll(() => shown(page)).toEqual({ values: [800, 2400, 3200, 5000, 6400, 12000], selected: 3 });
+    await page.waitForTimeout(300);
+    expect(await toastsSeen(page)).toEqual(['设置失败：鼠标未接受此更改']);
+  });
+
+  it('select and commit leave the number of levels as the mouse has it, and show no toast', async () => {
+    const { page } = await openSettingsTab(suite, 'DPI设置');
+    // A count beyond the six levels shown: only a restore may change it.
+    await sim(page, (s) => {
+      Object.assign(s.mouse().state.settings, { dpiCount: 7 });
+      s.mouse().onStateChange();
+    });
+    await page.reload();
+    await page.getByRole('tab', { name: 'DPI设置' }).click();
+    await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 1 });
+    await recordToasts(page);
+    await sim(page, (s) => s.log.clear());
+
+    await levels(page).nth(4).locator('label').click();
+    await expect.poll(() => settingsWrites(page).then((w) => w.length)).toBe(1);
+    await commitField(page, '7000');
+    await expect.poll(() => settingsWrites(page).then((w) => w.length)).toBe(2);
+    const writes = await settingsWrites(page);
+    expect(writes.map((w) => w[10])).toEqual([7, 7]);
+    expect(await sim(page, (s) => s.mouse().state.settings.dpiCount)).toBe(7);
+    expect(await storedBlock(page)).toMatchObject({ dpi_count: 7, dpi5_value: 7000 });
+    await page.waitForTimeout(300);
+    expect(await toastsSeen(page)).toEqual([]);
+
+    await panel(page).getByTestId('dpi-restore').click();
+    await expect.poll(() => settingsWrites(page).then((w) => w.length)).toBe(3);
+    expect((await settingsWrites(page))[2][10]).toBe(6);
+  });
+
+  it('a write whose send settles after the bound but lands ends shown and stored as the mouse holds it', async () => {
+    const { page } = await openSettingsTab(suite, 'DPI设置');
+    await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 1 });
+    await setKnobs(page, { slowWrites: 1, slowWriteMs: 3000 });
+    await levels(page).nth(4).locator('label').click();
+    // Past the bound it counts as not taken; once the send settles the mouse's word stands.
+    await expect.poll(() => toastTexts(page)).toEqual(['设置失败：鼠标未接受此更改']);
+    expect(await sim(page, (s) => s.mouse().state.settings.dpiIndex)).toBe(4);
+    await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 4 });
+    await expect.poll(() => storedBlock(page)).toMatchObject({ dpi_index: 4 });
   });
 });
 

@@ -153,7 +153,7 @@ describe('key-setting tab', () => {
     expect((await storedKeys(page))[3]).toMatchObject({ keyName: 'F5', type: 16, code2: 62 });
   });
 
-  it('assigns by a real pointer drag onto any button, also the unselectable DPI button', async () => {
+  it('assigns by a real pointer drag; the DPI button, which the key write cannot carry, refuses a drop like a click', async () => {
     const { page } = await openKeyTab();
     await keyBox(page, 1).click();
     await panelTab(page, 'order').click();
@@ -166,13 +166,14 @@ describe('key-setting tab', () => {
     // The drop did not change the selection.
     expect(await keyBox(page, 1).getAttribute('data-selected')).toBe('true');
 
-    // Button 5 takes a drop (shown and stored) while the mouse keeps its fixed record.
+    // Button 5 refuses a drop as it refuses a click: nothing shown, stored or sent.
     await entry(page, 'order', 'DPI +').dragTo(keyBox(page, 5));
-    await toastShown(page, '已设置：DPI +');
-    await expect.poll(() => keyWrites(page).then((w) => w.length)).toBe(2);
-    expect(recordOf((await keyWrites(page))[1], 5)).toEqual([0x21, 0x55, 0, 0]);
-    expect((await storedKeys(page))[5]).toMatchObject({ keyName: 'DPI +', type: 240, code1: 1, code2: 1 });
-    expect(await keyBox(page, 5).innerText()).toBe('DPI +');
+    await toastShown(page, '暂不支持此功能');
+    await settle(page);
+    expect(await toastsSeen(page)).toEqual(['已设置：禁用', '暂不支持此功能']);
+    expect(await keyWrites(page)).toHaveLength(1);
+    expect((await storedKeys(page))[5]).toMatchObject({ type: 33, code1: 85 });
+    expect(await keyBox(page, 5).innerText()).toBe('DPI');
   });
 
   it('ignores a dropped payload that is no binding', async () => {
@@ -288,6 +289,43 @@ describe('key-setting tab', () => {
     await expect.poll(() => keyBox(page, 2).innerText()).toBe('中键');
     expect((await mouseBindings(page))[2]).toEqual([32, 4, 0, 0]);
     expect((await storedKeys(page))[2]).toMatchObject({ type: 32, code1: 4 });
+  });
+
+  it.each([
+    ['one button from its hover entry', 'one'],
+    ['all buttons after the confirmation', 'all'],
+  ])('restoring %s that the mouse refuses says so and shows what the mouse holds', async (_name, which) => {
+    const { page } = await openKeyTab();
+    await keyBox(page, 2).click();
+    await entry(page, 'system', 'copy').click();
+    await toastShown(page, '已设置：复制');
+    await sim(page, (s) => s.setKnobs({ failWrites: 1 }, 'cable'));
+    if (which === 'one') {
+      await keyBox(page, 1).hover();
+      await keyBox(page, 2).hover();
+      await page.getByTestId('key-menu').getByRole('button', { name: '恢复默认' }).click();
+    } else {
+      await page.getByTestId('restore-all').click();
+      await page.getByTestId('restore-all-dialog').getByRole('button', { name: '重置' }).click();
+    }
+    await toastShown(page, '按键设置未能写入鼠标');
+    await expect.poll(() => keyBox(page, 2).innerText()).toBe('复制');
+    expect((await mouseBindings(page))[2]).toEqual([16, 1, 6, 0]);
+    expect((await storedKeys(page))[2]).toMatchObject({ type: 16, code1: 1, code2: 6 });
+  });
+
+  it('a key write whose send settles after the bound but lands ends shown and stored as the mouse holds it', async () => {
+    const { page } = await openKeyTab();
+    await keyBox(page, 2).click();
+    await sim(page, (s) => s.setKnobs({ slowWrites: 1, slowWriteMs: 3000 }, 'cable'));
+    await entry(page, 'system', 'copy').click();
+    // Past the bound it counts as not taken; once the send settles the mouse's word stands.
+    await toastShown(page, '按键设置未能写入鼠标');
+    await expect.poll(() => keyBox(page, 2).innerText()).toBe('复制');
+    await toastShown(page, '已设置：复制');
+    expect(await toastsSeen(page)).toEqual(['按键设置未能写入鼠标', '已设置：复制']);
+    expect((await mouseBindings(page))[2]).toEqual([16, 1, 6, 0]);
+    await expect.poll(async () => (await storedKeys(page))[2]).toMatchObject({ type: 16, code1: 1, code2: 6 });
   });
 
   it('shows the tab in English', async () => {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { sim } from './homeSim';
-import { lastSettingsWrite, openSettingsTab, receiverOnly, setKnobs, settingsWrites, simStartBlock, storedBlock, toastTexts } from './settingsTabs';
+import { lastSettingsWrite, openSettingsTab, receiverOnly, recordToasts, setKnobs, settingsWrites, simStartBlock, storedBlock, toastTexts, toastsSeen } from './settingsTabs';
 
 const suite = pageSuite();
 
@@ -148,15 +148,42 @@ describe('performance tab', () => {
   it('a write the mouse refuses gives the failure toast and the switch shows what the mouse holds', async () => {
     const { page } = await openSettingsTab(suite, '性能设置');
     await expect.poll(() => sleepShown(page)).toBe('10 分钟');
+    await recordToasts(page);
     await setKnobs(page, { failWrites: 1 });
     await card(page, 'sensor-card').locator('.chakra-switch').click();
     await expect.poll(() => toastTexts(page)).toEqual(['设置失败：鼠标未接受此更改']);
     expect(await lineCorrection(page).isChecked()).toBe(false);
     expect(await sim(page, (s) => s.mouse().state.settings.sensor)).toBe(0);
 
+    // The next one reaches the mouse: shown, and no toast of its own.
     await card(page, 'sensor-card').locator('.chakra-switch').click();
-    await expect.poll(() => toastTexts(page)).toEqual(['已设置']);
-    expect(await lineCorrection(page).isChecked()).toBe(true);
-    expect(await sim(page, (s) => s.mouse().state.settings.sensor)).toBe(1);
+    await expect.poll(() => sim(page, (s) => s.mouse().state.settings.sensor)).toBe(1);
+    await expect.poll(() => lineCorrection(page).isChecked()).toBe(true);
+    await page.waitForTimeout(300);
+    expect(await toastsSeen(page)).toEqual(['设置失败：鼠标未接受此更改']);
   });
+
+  it('a sleep time the mouse refuses is not the one unticking never-sleep writes', async () => {
+    const { page } = await openSettingsTab(suite, '性能设置');
+    await expect.poll(() => sleepShown(page)).toBe('10 分钟');
+    await slideSleepTo(page, 25);
+    await expect.poll(() => writeCount(page)).toBe(1);
+    const taken = (await lastSettingsWrite(page))!.sleep_light;
+    await expect.poll(() => sim(page, (s) => s.mouse().state.settings.sleepMinutes)).toBe(taken);
+
+    await setKnobs(page, { failWrites: 1 });
+    await slideSleepTo(page, 60);
+    await expect.poll(() => toastTexts(page)).toEqual(['设置失败：鼠标未接受此更改']);
+    await expect.poll(() => sleepShown(page)).toBe(`${taken} 分钟`);
+
+    await card(page, 'never-sleep').click();
+    await expect.poll(() => writeCount(page)).toBe(3);
+    expect((await lastSettingsWrite(page))!.sleep_light).toBe(0);
+    await card(page, 'never-sleep').click();
+    await expect.poll(() => writeCount(page)).toBe(4);
+    // Unticking goes back to the time the mouse took, not to the refused one.
+    expect((await lastSettingsWrite(page))!.sleep_light).toBe(taken);
+    expect(await sleepShown(page)).toBe(`${taken} 分钟`);
+    expect(await storedBlock(page)).toMatchObject({ sleep_light: taken });
+  });;
 });

@@ -72,6 +72,30 @@ export function storedBlock(page: Page, index = 0): Promise<Record<string, numbe
   return page.evaluate((i) => JSON.parse(localStorage.getItem('mouse_profiles') ?? '[]')[i]?.defaultConfig, index);
 }
 
+/**
+ * Keeps the text of every toast that appears from now on, so a short-lived one is not missed;
+ * a toast updated in place (one toast per tab) counts once more with its new text.
+ */
+export function recordToasts(page: Page): Promise<void> {
+  return page.evaluate(() => {
+    const seen: string[] = [];
+    const last = new WeakMap<Element, string>();
+    (window as unknown as { __toasts: string[] }).__toasts = seen;
+    new MutationObserver(() => {
+      for (const title of document.querySelectorAll('.chakra-alert__title')) {
+        const text = (title as HTMLElement).innerText;
+        if (last.get(title) !== text) seen.push(text);
+        last.set(title, text);
+      }
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  });
+}
+
+/** Every toast text seen since `recordToasts`. */
+export function toastsSeen(page: Page): Promise<string[]> {
+  return page.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
+}
+
 /** The texts of the toasts shown now. */
 export function toastTexts(page: Page): Promise<string[]> {
   return page.locator('.chakra-alert').allInnerTexts();

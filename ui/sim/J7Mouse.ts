@@ -55,6 +55,12 @@ export interface J7Knobs {
    * or DPI report the mouse happens to send during a command's wait, or a report of a foreign id.
    */
   interject: { reportId?: number; data: number[] }[];
+  /**
+   * The next n output reports take effect (and are answered) at once, but their send settles
+   * only after `slowWriteMs` (never, for Infinity): a write that lands late.
+   */
+  slowWrites: number;
+  slowWriteMs: number;
 }
 
 export const CONFIG_REPORT_ID = 0xf0;
@@ -97,7 +103,7 @@ export function defaultJ7State(): J7State {
 }
 
 export function defaultJ7Knobs(): J7Knobs {
-  return { latencyMs: 0, silent: false, wrongEcho: undefined, dropWrites: 0, failWrites: 0, answerDuringSend: false, interject: [] };
+  return { latencyMs: 0, silent: false, wrongEcho: undefined, dropWrites: 0, failWrites: 0, answerDuringSend: false, interject: [], slowWrites: 0, slowWriteMs: 0 };
 }
 
 export type InputSink = (reportId: number, data: number[]) => void;
@@ -125,8 +131,8 @@ export class J7Mouse {
     this.knobs = { ...defaultJ7Knobs(), ...knobs };
   }
 
-  /** An output report from the page; throws to make sendReport reject. */
-  receive(reportId: number, bytes: Uint8Array): void {
+  /** An output report from the page; throws to make sendReport reject; a slow write settles with the promise. */
+  receive(reportId: number, bytes: Uint8Array): Promise<void> | void {
     const data = Array.from(bytes);
     if (this.knobs.failWrites > 0) {
       this.knobs.failWrites--;
@@ -142,6 +148,13 @@ export class J7Mouse {
     this.observer(reportId, data, answer ? 'answered' : 'ignored');
     if (reportId === CONFIG_REPORT_ID && (data[0] === 0x09 || data[0] === 0x0f)) this.onStateChange();
     if (answer) this.answer(answer);
+    if (this.knobs.slowWrites > 0) {
+      this.knobs.slowWrites--;
+      const ms = this.knobs.slowWriteMs;
+      return new Promise<void>((settle) => {
+        if (Number.isFinite(ms)) later(settle, ms);
+      });
+    }
   }
 
   private answer(data: number[]): void {

@@ -1,7 +1,8 @@
 import type { HidCollectionInfo, HidDeviceLike, HidInputReportEvent, HidInputReportListener } from '../device/hid/webhid';
 import { domError } from './schedule';
 
-export type OutputReportHandler = (reportId: number, data: Uint8Array) => void;
+/** A returned promise holds the send until it settles (a slow write). */
+export type OutputReportHandler = (reportId: number, data: Uint8Array) => unknown;
 
 export interface SimHidDeviceInfo {
   vendorId: number;
@@ -85,7 +86,7 @@ export class SimHidDevice implements HidDeviceLike {
       if (!this.connected) throw domError('NotFoundError', 'The device was disconnected.');
       if (!this.opened) throw domError('InvalidStateError', 'The device must be opened first.');
     }
-    this.onOutputReport(reportId, bytes);
+    await this.onOutputReport(reportId, bytes);
   }
 
   async sendFeatureReport(): Promise<void> {

@@ -44,6 +44,17 @@ import type {
  */
 export const BATTERY_WAIT_MS = 2000;
 
+/**
+ * What became of a write: whether it reached the mouse within the transport's bound, and for a
+ * send that had not settled by then, whether it landed after all (see `CommandOutcome.late`).
+ */
+export interface WriteResult {
+  sent: boolean;
+  late?: Promise<boolean>;
+}
+
+const NOT_WRITTEN: WriteResult = Object.freeze({ sent: false });
+
 /** The configuration command set of one opened mouse (or of the receiver standing for it). */
 export class MouseDevice {
   readonly api: CommandTransport;
@@ -152,35 +163,51 @@ export class MouseDevice {
    * wheel up, wheel down. Resolves true when the frame reached the mouse (an answer that does
    * not come in time still counts), false when it was refused or the device is closed or gone.
    */
-  setMouseKeys(keys: readonly KeyBinding[]): Promise<boolean> {
+  async setMouseKeys(keys: readonly KeyBinding[]): Promise<boolean> {
+    return (await this.writeKeys(keys)).sent;
+  }
+
+  /** The key reset frame; resolves whether it reached the mouse. */
+  async resetAllMouseKeys(): Promise<boolean> {
+    return (await this.writeKeyReset()).sent;
+  }
+
+  /** The settings write; resolves whether it reached the mouse. */
+  async setMouseConfigData(block: Partial<ConfigBlock>): Promise<boolean> {
+    return (await this.writeConfig(block)).sent;
+  }
+
+  /** `setMouseKeys` with the late word of a slow send. */
+  writeKeys(keys: readonly KeyBinding[]): Promise<WriteResult> {
     let frame: number[];
     try {
       frame = keysWriteFrame(keys);
     } catch (error) {
       console.error('[setMouseKeys]', error);
-      return Promise.resolve(false);
+      return Promise.resolve(NOT_WRITTEN);
     }
     console.log('key_data', frame.map((b) => b.toString(16).padStart(2, '0')).join(' '));
     return this.write(frame);
   }
 
-  /** The key reset frame; resolves whether it reached the mouse. */
-  resetAllMouseKeys(): Promise<boolean> {
+  /** `resetAllMouseKeys` with the late word of a slow send. */
+  writeKeyReset(): Promise<WriteResult> {
     return this.write(keysResetFrame());
   }
 
-  /** The settings write; resolves whether it reached the mouse. */
-  setMouseConfigData(block: Partial<ConfigBlock>): Promise<boolean> {
+  /** `setMouseConfigData` with the late word of a slow send. */
+  writeConfig(block: Partial<ConfigBlock>): Promise<WriteResult> {
     return this.write(configWriteFrame(block ?? {}));
   }
 
-  /** Queues a write; never throws for a refused send or a gone device, it says false. */
-  private async write(frame: number[]): Promise<boolean> {
+  /** Queues a write; never throws for a refused send or a gone device, it says not sent. */
+  private async write(frame: number[]): Promise<WriteResult> {
     try {
-      return (await this.api.sendCommand(frame)).sent;
+      const { sent, late } = await this.api.sendCommand(frame);
+      return late ? { sent, late } : { sent };
     } catch (error) {
       console.error('[MouseDevice.write]', error);
-      return false;
+      return NOT_WRITTEN;
     }
   }
 

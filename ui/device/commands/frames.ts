@@ -53,6 +53,9 @@ export const FIXED_KEY_RECORDS: readonly (readonly number[])[] = [
   [0x21, 0x38, 0xff, 0],
 ];
 
+/** The key write carries the bindings of the first five buttons; the records after them are fixed. */
+export const WRITABLE_KEY_COUNT = 5;
+
 export const MACRO_PIECE_SIZE = 56;
 export const MACRO_SLOT_SIZE = 2048;
 
@@ -88,7 +91,7 @@ const KEYS_WRITE_HEAD = [Command.WRITE_KEYS, 0xa5, 0x22, 0x2c, 0x00, 0x00, 0x00]
 export function keysWriteFrame(keys: readonly KeyBinding[]): number[] {
   const frame = frameOf(KEYS_WRITE_HEAD);
   FIXED_KEY_RECORDS.forEach((record, i) => record.forEach((b, j) => put(frame, keyRecordOffset(i) + j, b)));
-  keys.slice(0, 5).forEach((key, i) => {
+  keys.slice(0, WRITABLE_KEY_COUNT).forEach((key, i) => {
     [key.type, key.code1, key.code2, key.code3].forEach((b, j) => put(frame, keyRecordOffset(i) + j, b));
   });
   return frame;

@@ -3,7 +3,7 @@
  * stores, and the operations that open the mouse and reset or reload its settings. The
  * device provider wraps one controller per route.
  */
-import type { MouseDevice } from '../commands/MouseDevice';
+import type { MouseDevice, WriteResult } from '../commands/MouseDevice';
 import type { ConfigBlock, MouseKey } from '../commands/types';
 import type { HidDeviceFilter } from '../hid/webhid';
 import { refreshMacroTypes, unbindDeletedMacro } from '../macros/bindings';
@@ -57,9 +57,15 @@ const MAX_REPORT_RATE_INDEX = 3;
 
 const sameJson = (a: unknown, b: unknown): boolean => JSON.stringify(a) === JSON.stringify(b);
 
-/** Writes that are queued and not awaited still must not fail unseen. */
-function queued(what: string, write: Promise<unknown>): void {
-  write.catch((error: unknown) => console.error(`[${what}]`, error));
+/**
+ * The two ways a write's outcome changes what the user sees of an edit that is already shown
+ * and stored (see `settleWrite`).
+ */
+interface ShownEdit {
+  /** The mouse did not take it: show and store what it holds; false when something newer is shown. */
+  undo(): boolean;
+  /** A send that settled after the bound landed after all: the edit stands again, if nothing newer came. */
+  redo(): void;
 }
 
 export class DeviceController {
@@ -234,32 +240,65 @@ export class DeviceController {
    * not (or no mouse is open), so the tab can tell the truth in its toast. A write that did
    * not reach the mouse gives the keys shown and stored back what the mouse holds.
    */
-  applyMouseKeys = async (keys: MouseKey[]): Promise<boolean> => {
+  applyMouseKeys = async (keys: MouseKey[], onLanded?: () => void): Promise<boolean> => {
+    const edit = this.showKeys(keys);
+    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
+    if (!device) return false;
+    return this.settleWrite(device.writeKeys(keys), edit, 'applyMouseKeys', onLanded);
+  };
+
+  /** Shows and stores a key list into the profile at `profileIndex`; the edit can be undone and redone. */
+  private showKeys(keys: MouseKey[]): ShownEdit {
     const index = this.profile.profileIndex;
     const before = { shown: this.state.mouseKeys, stored: this.profile.profiles[index]?.mouseKeys };
     this.update({ mouseKeys: keys });
     this.profile.updateMouseKeys(index, keys);
-    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
-    if (!device) return false;
-    const sent = await device.setMouseKeys(keys).catch((error: unknown) => {
-      console.error('[applyMouseKeys]', error);
-      return false;
+    const storedNow = () => this.profile.profiles[index]?.mouseKeys;
+    return {
+      undo: () => {
+        const shown = this.state.mouseKeys === keys;
+        if (shown) this.update({ mouseKeys: before.shown });
+        const stored = before.stored !== undefined && sameJson(storedNow(), keys);
+        if (stored) this.profile.updateMouseKeys(index, before.stored!);
+        return shown || stored;
+      },
+      redo: () => {
+        if (this.state.mouseKeys === before.shown) this.update({ mouseKeys: keys });
+        if (before.stored !== undefined && sameJson(storedNow(), before.stored)) this.profile.updateMouseKeys(index, keys);
+      },
+    };
+  }
+
+  /**
+   * The one path from a write's outcome to what the user sees: a write the mouse took leaves
+   * the edit; one it did not take gives the screen and the profile back what it holds; a send
+   * that settled only after the transport's bound and landed after all is the final word, so
+   * the edit is shown and stored again, and `onLanded` is told. Resolves whether the write
+   * reached the mouse in time.
+   */
+  private async settleWrite(write: Promise<WriteResult>, edit: ShownEdit, what: string, onLanded?: () => void): Promise<boolean> {
+    const result = await write.catch((error: unknown): WriteResult => {
+      console.error(`[${what}]`, error);
+      return { sent: false };
     });
-    if (!sent) {
-      // Only undone while nothing newer replaced the edit.
-      if (this.state.mouseKeys === keys) this.update({ mouseKeys: before.shown });
-      const stored = this.profile.profiles[index]?.mouseKeys;
-      if (before.stored && sameJson(stored, keys)) this.profile.updateMouseKeys(index, before.stored);
+    if (result.sent) return true;
+    const undone = edit.undo();
+    if (result.late && undone) {
+      void result.late.then((landed) => {
+        if (!landed) return;
+        edit.redo();
+        onLanded?.();
+      });
     }
-    return sent;
-  };
+    return false;
+  }
 
   /**
    * An edit of the settings block: the change is laid over the block shown (which always
    * carries the DPI level and polling rate the mouse last reported), then goes the same way
    * as a key edit. Resolves with the write's outcome; a failed write is undone as for keys.
    */
-  applyMouseConfig = async (change: Partial<ConfigBlock>): Promise<boolean> => {
+  applyMouseConfig = async (change: Partial<ConfigBlock>, onLanded?: () => void): Promise<boolean> => {
     const index = this.profile.profileIndex;
     const before = {
       shown: this.state.mouseConfigInfo,
@@ -278,18 +317,24 @@ export class DeviceController {
     this.profile.updateMouseConfig(index, block);
     const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
     if (!device) return false;
-    const sent = await device.setMouseConfigData(block).catch((error: unknown) => {
-      console.error('[applyMouseConfig]', error);
-      return false;
-    });
-    if (!sent) {
-      if (this.state.mouseConfigInfo === block) {
-        this.update({ mouseConfigInfo: before.shown, mouseDpi: before.mouseDpi, mouseReportRate: before.mouseReportRate });
-      }
-      const stored = this.profile.profiles[index]?.defaultConfig;
-      if (before.stored && sameJson(stored, block)) this.profile.updateMouseConfig(index, before.stored);
-    }
-    return sent;
+    const storedNow = () => this.profile.profiles[index]?.defaultConfig;
+    // The DPI tab keeps its own copy of the levels: each change of the block shown tells it to take them again.
+    const edit: ShownEdit = {
+      undo: () => {
+        const onScreen = this.state.mouseConfigInfo === block;
+        if (onScreen) {
+          this.update({ mouseConfigInfo: before.shown, mouseDpi: before.mouseDpi, mouseReportRate: before.mouseReportRate, dpiSyncData: true });
+        }
+        const stored = before.stored !== undefined && sameJson(storedNow(), block);
+        if (stored) this.profile.updateMouseConfig(index, before.stored!);
+        return onScreen || stored;
+      },
+      redo: () => {
+        if (this.state.mouseConfigInfo === before.shown) this.update({ ...shown, dpiSyncData: true });
+        if (before.stored !== undefined && sameJson(storedNow(), before.stored)) this.profile.updateMouseConfig(index, block);
+      },
+    };
+    return this.settleWrite(device.writeConfig(block), edit, 'applyMouseConfig', onLanded);
   };
 
   // ---- profiles and resets ------------------------------------------------------------
@@ -317,34 +362,37 @@ export class DeviceController {
     return Promise.all(writes).then((results) => results.every(Boolean));
   };
 
-  /** Gives one key back its model default and queues the key write. */
-  resetSingleKey = async (device: MouseDevice | undefined, keyIndex: number): Promise<void> => {
+  /**
+   * Gives one key back its model default and writes the key list, as any key edit goes:
+   * resolves whether the mouse took it, and a write it did not take leaves the screen and
+   * the profile with what it holds.
+   */
+  resetSingleKey = async (device: MouseDevice | undefined, keyIndex: number): Promise<boolean> => {
     const source = device ?? this.state.connectedMouse;
-    if (!source) return;
+    if (!source) return false;
     const defaults = await this.requireModelDefaults(source);
     const defaultKey = defaults.keys[keyIndex];
     const current = this.state.mouseKeys;
     const position = current.findIndex((key) => key.index === keyIndex);
     if (!defaultKey || position < 0) {
       console.warn('[resetSingleKey] no key at index', keyIndex);
-      return;
+      return false;
     }
     const { keyName, type, code1, code2, code3 } = defaultKey;
     const keys = current.map((key, i) => (i === position ? { ...key, keyName, type, code1, code2, code3 } : key));
-    this.update({ mouseKeys: keys });
-    this.profile.updateMouseKeys(this.profile.profileIndex, keys);
-    if (device) queued('resetSingleKey', device.setMouseKeys(keys));
+    return this.applyMouseKeys(keys);
   };
 
-  /** Shows the model's default keys and sends the mouse's key reset; resolves whether it reached the mouse. */
+  /**
+   * Shows the model's default keys and sends the mouse's key reset; resolves whether it
+   * reached the mouse. A reset it did not take leaves the screen and profile with what it holds.
+   */
   resetAllMouseKeys = async (device: MouseDevice | undefined): Promise<boolean> => {
     const source = device ?? this.state.connectedMouse;
     if (!source) return false;
     const defaults = await this.requireModelDefaults(source);
-    const keys = copyKeys(defaults.keys);
-    this.update({ mouseKeys: keys });
-    this.profile.updateMouseKeys(this.profile.profileIndex, keys);
-    return device ? device.resetAllMouseKeys() : false;
+    const edit = this.showKeys(copyKeys(defaults.keys));
+    return device ? this.settleWrite(device.writeKeyReset(), edit, 'resetAllMouseKeys') : false;
   };
 
   /**

@@ -7,7 +7,8 @@ export const FRAME_SIZE = 64;
 
 /**
  * A send that never settles would stall the address's queue for good (a device
- * gone in the middle of a write); past this bound the write counts as failed.
+ * gone in the middle of a write); past this bound the queue goes on and the write
+ * counts as not taken, until its send settles after all (`CommandOutcome.late`).
  */
 export const WRITE_TIMEOUT_MS = 2000;
 
@@ -17,6 +18,11 @@ export type Answer = number[];
 export interface CommandOutcome {
   sent: boolean;
   answer: Answer;
+  /**
+   * Only for a send still unsettled at the bound: its final word, true when it landed after
+   * all, false when it was refused. Never settles for a send that never does.
+   */
+  late?: Promise<boolean>;
 }
 
 export interface CommandOptions {
@@ -143,9 +149,14 @@ export class CommandTransport {
     frame.set(Array.from(bytes).slice(0, FRAME_SIZE));
     const hid = this.hid;
     const since = hid.markReports();
+    let write: Promise<void>;
     try {
       options.onSent?.();
-      await withTimeout(hid.hid_write(frame), WRITE_TIMEOUT_MS);
+      write = hid.hid_write(frame);
+      if ((await settleWithin(write, WRITE_TIMEOUT_MS)) === 'pending') {
+        console.error('[webhid_write_command] write still unsettled after ' + WRITE_TIMEOUT_MS + ' ms');
+        return { sent: false, answer: [], late: write.then(() => true, () => false) };
+      }
     } catch (error) {
       console.error('[webhid_write_command] write failed:', error);
       return NOT_SENT;
@@ -164,12 +175,13 @@ export class CommandTransport {
   }
 }
 
-function withTimeout<T>(promise: Promise<T>, ms: number): Promise<T> {
+/** 'settled' when the promise fulfils within `ms`, 'pending' when it has not by then; rejects with it. */
+function settleWithin(promise: Promise<unknown>, ms: number): Promise<'settled' | 'pending'> {
   let timer: ReturnType<typeof setTimeout> | undefined;
-  const expired = new Promise<never>((_resolve, reject) => {
-    timer = setTimeout(() => reject(new Error('write timed out after ' + ms + ' ms')), ms);
+  const expired = new Promise<'pending'>((resolve) => {
+    timer = setTimeout(() => resolve('pending'), ms);
   });
-  return Promise.race([promise, expired]).finally(() => clearTimeout(timer));
+  return Promise.race([promise.then(() => 'settled' as const), expired]).finally(() => clearTimeout(timer));
 }
 
 /**

@@ -99,6 +99,39 @@ describe('CommandTransport', () => {
     error.mockRestore();
   });
 
+  it.each([
+    ['lands', true],
+    ['is refused', false],
+  ])('a send that settles after the bound and then %s: not sent in time, and its late word says so', async (_name, lands) => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { device, writes, transport } = await rig();
+    let settleLate!: (ok: boolean) => void;
+    const slow = new Promise<void>((resolve, reject) => (settleLate = (ok) => (ok ? resolve() : reject(new Error('refused')))));
+    const stuck = vi.spyOn(device, 'sendReport').mockReturnValueOnce(slow);
+    const first = transport.sendCommand([0xf0, 1]);
+    transport.sendDeviceData([0xf0, 2]);
+    await vi.advanceTimersByTimeAsync(2000 + 10);
+    const outcome = await first;
+    expect(outcome).toMatchObject({ sent: false, answer: [] });
+    // The queue did not wait for the slow send.
+    stuck.mockRestore();
+    await settle();
+    expect(writes.map((w) => w[1])).toEqual([2]);
+    settleLate(lands);
+    await expect(outcome.late).resolves.toBe(lands);
+    error.mockRestore();
+  });
+
+  it('a send that settles in time carries no late word', async () => {
+    const { device, transport } = await rig();
+    const outcome = transport.sendCommand([0xf0, 1]);
+    await settle();
+    device.deliverInputReport(0xf0, [1]);
+    const done = await outcome;
+    expect(done.sent).toBe(true);
+    expect(done.late).toBeUndefined();
+  });
+
   it('shares one queue between transports of the same address', async () => {
     const { device, writes, transport, address } = await rig();
     const other = new CommandTransport(address);

@@ -1,4 +1,5 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
+import { WRITE_TIMEOUT_MS } from '@/device/transport/CommandTransport';
 import { makeRig, useContextTestSetup } from '@/test/context/rig';
 import { writeSettings } from './settingsWrite';
 
@@ -60,6 +61,20 @@ describe('writeSettings', () => {
     expect(await first).toBe('failed');
     expect(await second).toBe('written');
     expect(controller.getState().mouseConfigInfo).toMatchObject({ sleep_light: 25, scroll_flag: 1 });
+  });
+
+  it('a change whose send lands after the bound: failed at first, then told, shown and stored', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { controller, sim } = await opened();
+    sim.setKnobs({ slowWrites: 1, slowWriteMs: WRITE_TIMEOUT_MS + 300 });
+    let landed!: () => void;
+    const told = new Promise<void>((resolve) => (landed = resolve));
+    expect(await writeSettings(controller, { scroll_flag: 1 }, { onLanded: landed })).toBe('failed');
+    expect(controller.getState().mouseConfigInfo?.scroll_flag).toBe(0);
+    await told;
+    expect(controller.getState().mouseConfigInfo?.scroll_flag).toBe(1);
+    expect(controller.profile.profiles[0].defaultConfig.scroll_flag).toBe(1);
+    expect(sim.mouse().state.settings.scroll).toBe(1);
   });
 
   it('without a mouse or a block nothing is written, not even the screen', async () => {

@@ -11,12 +11,17 @@ export type WriteOutcome = 'written' | 'failed' | 'skipped';
 
 type Writer = Pick<DeviceController, 'getState' | 'applyMouseConfig' | 'setMouseConfigInfo' | 'setDpiSyncData' | 'profile'>;
 
-export async function writeSettings(controller: Writer, change: Partial<ConfigBlock>): Promise<WriteOutcome> {
+export interface SettingsWriteOptions {
+  /** A change counted as failed whose send then landed after all: the screen and profile show it again. */
+  onLanded?: () => void;
+}
+
+export async function writeSettings(controller: Writer, change: Partial<ConfigBlock>, options: SettingsWriteOptions = {}): Promise<WriteOutcome> {
   const state = controller.getState();
   const before = state.mouseConfigInfo;
   if (!state.deviceStatus || !state.connectedMouse || !before) return 'skipped';
   const index = controller.profile.profileIndex;
-  const taken = controller.applyMouseConfig(change);
+  const taken = controller.applyMouseConfig(change, options.onLanded);
   const shown = controller.getState().mouseConfigInfo;
   if (await taken) return 'written';
   const now = controller.getState().mouseConfigInfo;

@@ -36,6 +36,7 @@ import {
   selectLevel,
   viewFromBlock,
   withSliderMarks,
+  type DpiChange,
   type DpiView,
 } from './dpiLevels';
 
@@ -85,8 +86,8 @@ export function DpiTab({ active }: { active: boolean; title: string }) {
     return result;
   }, []);
 
-  const send = async (next: DpiView) => {
-    const outcome = await write(blockChangeOf(next));
+  const send = async (next: DpiView, kind: DpiChange) => {
+    const outcome = await write(blockChangeOf(next, kind));
     if (outcome === 'skipped') {
       console.log(connectedMouse ? 'mouseConfigInfo is null, updateMouseConfigData skipped.' : 'connectedMouse is null, updateMouseConfigData skipped.');
     }
@@ -120,7 +121,7 @@ export function DpiTab({ active }: { active: boolean; title: string }) {
     setDpiSyncData(true);
   }, [profileIndex, setDpiSyncData]);
 
-  const select = (position: number) => void send(change((old) => selectLevel(old, position)));
+  const select = (position: number) => void send(change((old) => selectLevel(old, position)), 'select');
 
   const commit = (value: number | undefined) => {
     // An empty or unreadable field is no value: it shows the level's value again and nothing is sent.
@@ -128,7 +129,7 @@ export function DpiTab({ active }: { active: boolean; title: string }) {
       change((old) => ({ ...old, value: old.levels[old.selected]?.dpiValue ?? old.value }));
       return;
     }
-    void send(change((old) => commitDpi(old, value, range)));
+    void send(change((old) => commitDpi(old, value, range)), 'commit');
   };
 
   const commitField = () => commit(parseDpiText(fieldText));
@@ -155,7 +156,7 @@ export function DpiTab({ active }: { active: boolean; title: string }) {
       console.warn('mouseConfigInfo is null, cannot update device settings on reset.');
       return;
     }
-    void send(next);
+    void send(next, 'restore');
   };
 
   const { min, max } = dpiBounds(range);

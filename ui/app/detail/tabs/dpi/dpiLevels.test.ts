@@ -70,7 +70,7 @@ describe('commitDpi', () => {
     const next = commitDpi(view([800, 1600, 2400, 3200, 6400, 12000], 0, 3), 9000, modelConfig);
     expect(valuesOf(next)).toEqual([1600, 2400, 9000, 3200, 6400, 12000]);
     expect(next.selected).toBe(2);
-    expect(blockChangeOf(next)).toMatchObject({ dpi_index: 2, dpi_count: 3 });
+    expect(blockChangeOf(next, 'commit')).toMatchObject({ dpi_index: 2, dpi3_value: 9000 });
   });
 
   it('builds on the newest levels when commits follow each other', () => {
@@ -111,7 +111,7 @@ describe('viewFromBlock', () => {
     const next = viewFromBlock(initialDpiView(), { dpi_count, dpi_index });
     expect(next.count).toBe(count);
     expect(next.selected).toBe(selected);
-    expect(blockChangeOf(next).dpi_index!).toBeLessThan(blockChangeOf(next).dpi_count!);
+    expect(blockChangeOf(next, 'restore').dpi_index!).toBeLessThan(blockChangeOf(next, 'restore').dpi_count!);
   });
 });
 
@@ -131,7 +131,7 @@ describe('defaultView', () => {
   it('gives the model levels, count and selection, and the block change writes them', () => {
     const restored = defaultView(modelLevels, modelConfig);
     expect(restored).toMatchObject({ count: 6, selected: 1, value: 1600 });
-    expect(blockChangeOf(restored)).toEqual({
+    expect(blockChangeOf(restored, 'restore')).toEqual({
       dpi_index: 1,
       dpi_count: 6,
       dpi1_value: 800,
@@ -159,5 +159,17 @@ describe('sliderMarksFor', () => {
 
   it('has thirteen marks for the usual range', () => {
     expect(builtinDpiConfig.sliderMarks).toEqual([200, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 11000, 12000]);
+  });
+});
+
+describe('blockChangeOf', () => {
+  const shown = view([800, 1600, 2400, 3200, 6400, 12000], 1, 4);
+  const values = { dpi1_value: 800, dpi2_value: 1600, dpi3_value: 2400, dpi4_value: 3200, dpi5_value: 6400, dpi6_value: 12000 };
+  it.each([
+    ['select', { dpi_index: 1 }],
+    ['commit', { dpi_index: 1, ...values }],
+    ['restore', { dpi_index: 1, dpi_count: 4, ...values }],
+  ] as const)('a %s writes only what it changes (the number of levels only on restore)', (kind, expected) => {
+    expect(blockChangeOf(shown, kind)).toEqual(expected);
   });
 });

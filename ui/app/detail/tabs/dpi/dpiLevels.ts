@@ -132,9 +132,17 @@ export function defaultView(groups: readonly DpiLevel[], config: DpiConfig): Dpi
   return { levels, count, selected, value: levels[selected]?.dpiValue ?? dpiBounds(config).min };
 }
 
-/** The block change that makes the mouse hold this view. */
-export function blockChangeOf(view: DpiView): Partial<ConfigBlock> {
-  const change: Partial<ConfigBlock> = { dpi_index: view.selected, dpi_count: view.count };
+/** Which user action a block change comes from: each writes only what it changes. */
+export type DpiChange = 'select' | 'commit' | 'restore';
+
+/**
+ * The block change that makes the mouse hold this view: a select changes the level, a commit
+ * the level and the values, and only the restore also the number of levels in use.
+ */
+export function blockChangeOf(view: DpiView, kind: DpiChange): Partial<ConfigBlock> {
+  const change: Partial<ConfigBlock> = { dpi_index: view.selected };
+  if (kind === 'select') return change;
+  if (kind === 'restore') change.dpi_count = view.count;
   DPI_FIELDS.forEach((field, i) => {
     if (view.levels[i]) change[field] = view.levels[i].dpiValue;
   });

@@ -71,7 +71,9 @@ export function KeySettingTab({ view }: { active: boolean; view: KeyView; title:
       return false;
     }
     const label = t(entry.name);
-    void assignBinding(controller, selKeyIndex, bindingOfEntry(kind, entry, t)).then((outcome) => report(outcome, label));
+    // A write counted as failed that landed after all is set after all.
+    const landed = () => toast(`${t('haveSet')}：${label}`);
+    void assignBinding(controller, selKeyIndex, bindingOfEntry(kind, entry, t), landed).then((outcome) => report(outcome, label));
     return true;
   };
 
@@ -90,15 +92,26 @@ export function KeySettingTab({ view }: { active: boolean; view: KeyView; title:
     void assignWithMacros(controller, position, binding).then((outcome) => report(outcome, labelOf(binding, t)));
   };
 
+  // A restore the mouse did not take says so; the screen already shows what the mouse holds.
+  const reportRestore = (what: string) => (sent: boolean) => {
+    const { deviceStatus, connectedMouse: open } = controller.getState();
+    if (!sent && deviceStatus && open) toast(t('keySetFail'), 'error');
+    if (!sent) console.warn(`[${what}] not written`);
+  };
+  const restoreFailed = (what: string) => (error: unknown) => {
+    console.error(`[${what}]`, error);
+    toast(t('keySetFail'), 'error');
+  };
+
   const restoreOne = (position: number) => {
     setHovered(undefined);
     setSelKeyIndex(-1);
-    void resetSingleKey(connectedMouse, position).catch((error: unknown) => console.error('[resetSingleKey]', error));
+    void resetSingleKey(connectedMouse, position).then(reportRestore('resetSingleKey'), restoreFailed('resetSingleKey'));
   };
 
   const restoreAll = () => {
     setSelKeyIndex(-1);
-    void resetAllMouseKeys(connectedMouse).catch((error: unknown) => console.error('[resetAllMouseKeys]', error));
+    void resetAllMouseKeys(connectedMouse).then(reportRestore('resetAllMouseKeys'), restoreFailed('resetAllMouseKeys'));
   };
 
   const selected = selKeyIndex >= 0;

@@ -12,6 +12,7 @@ import {
   keysAtDefaults,
   keysWithBinding,
   labelOf,
+  assignRefusal,
   selectRefusal,
   type KeyView,
   type NewBinding,
@@ -65,6 +66,10 @@ describe('default table', () => {
 });
 
 describe('locks', () => {
+  it('refuses assignments to the left button and to every button the key write cannot carry', () => {
+    expect([0, 1, 4, 5, 6, 9].map(assignRefusal)).toEqual(['leftBtnNoChange', undefined, undefined, 'DPIBtnNoChange', 'DPIBtnNoChange', 'DPIBtnNoChange']);
+  });
+
   it('keeps button 5 unselectable in the six-button view only', () => {
     expect(selectRefusal('SixButtonView', 5)).toBe('DPIBtnNoChange');
     expect(selectRefusal('SixButtonView', 0)).toBeUndefined();
@@ -146,14 +151,16 @@ describe('writing an assignment', () => {
     expect(controller.getState().mouseKeys).toBe(before);
   });
 
-  it('keeps a binding of button 5 in the list while the mouse keeps its fixed record', async () => {
+  it('refuses the DPI button, which the key write cannot carry: nothing shown, stored or sent', async () => {
+    const position = 5;
     const { sim, controller, open } = makeRig();
     await open();
-    const fixed = [...sim.mouse().state.bindings[5]];
-    expect((await assignBinding(controller, 5, copyKey)).status).toBe('written');
-    expect(controller.getState().mouseKeys[5]).toMatchObject(copyKey);
-    expect(storedKeys()[5]).toMatchObject(copyKey);
-    expect(sim.mouse().state.bindings[5]).toEqual(fixed);
+    const keys = controller.getState().mouseKeys;
+    const stored = JSON.stringify(storedKeys());
+    expect(await assignBinding(controller, position, copyKey)).toEqual({ status: 'refused', refusal: 'DPIBtnNoChange' });
+    expect(controller.getState().mouseKeys).toBe(keys);
+    expect(JSON.stringify(storedKeys())).toBe(stored);
+    expect(sim.log.sent(0x09)).toHaveLength(0);
   });
 
   it('puts the earlier list back when the mouse refuses the write', async () => {

@@ -4,6 +4,7 @@
  * goes to the device context, the profile and the mouse. No React here, so the macro list
  * binds through the same rules and tests can run it against the simulated mouse.
  */
+import { WRITABLE_KEY_COUNT } from '@/device/commands/frames';
 import { KeyBindingType, type MouseKey } from '@/device/commands/types';
 import type { Macro } from '@/device/macros/macro';
 import type { KeyInfo, Translate } from '@/device/tables/types';
@@ -65,12 +66,17 @@ export function keysAtDefaults(view: KeyView, keys: readonly MouseKey[]): boolea
 
 export type Refusal = 'leftBtnNoChange' | 'DPIBtnNoChange';
 
-/** Button 0 (the left button) takes no assignment, whether by click, drop or macro. */
+/**
+ * Button 0 (the left button) takes no assignment, whether by click, drop or macro; nor does
+ * a button the mouse's key write cannot carry (the DPI button and beyond), which would show
+ * a binding the mouse never gets.
+ */
 export function assignRefusal(position: number): Refusal | undefined {
-  return position === 0 ? 'leftBtnNoChange' : undefined;
+  if (position === 0) return 'leftBtnNoChange';
+  return position >= WRITABLE_KEY_COUNT ? 'DPIBtnNoChange' : undefined;
 }
 
-/** In the six-button view the DPI button cannot be selected (a drop on it is still taken). */
+/** In the six-button view the DPI button cannot be selected (and, like every button the key write cannot carry, takes no drop). */
 export function selectRefusal(view: KeyView, position: number): Refusal | undefined {
   return view === 'SixButtonView' && position === 5 ? 'DPIBtnNoChange' : undefined;
 }
@@ -144,8 +150,11 @@ export function keysWithBinding(keys: readonly MouseKey[], position: number, bin
 /** The parts of the device context an assignment needs (the device controller has them). */
 export interface KeyTarget {
   getState(): { mouseKeys: MouseKey[]; deviceStatus: boolean; connectedMouse?: unknown };
-  /** Shows and stores the list, writes it, and undoes both when the mouse did not take it. */
-  applyMouseKeys(keys: MouseKey[]): Promise<boolean>;
+  /**
+   * Shows and stores the list, writes it, and undoes both when the mouse did not take it;
+   * `onLanded` hears of a write counted as failed that landed after all.
+   */
+  applyMouseKeys(keys: MouseKey[], onLanded?: () => void): Promise<boolean>;
 }
 
 export type AssignOutcome =
@@ -162,16 +171,17 @@ export type AssignOutcome =
 /**
  * Gives button `position` a new binding: shown at once, stored into the profile at
  * `profileIndex` and written to the open mouse. The outcome says whether the mouse took it,
- * so the tab's toast can tell the truth.
+ * so the tab's toast can tell the truth; `onLanded` hears when a write counted as failed
+ * landed after all.
  */
-export async function assignBinding(target: KeyTarget, position: number, binding: NewBinding): Promise<AssignOutcome> {
+export async function assignBinding(target: KeyTarget, position: number, binding: NewBinding, onLanded?: () => void): Promise<AssignOutcome> {
   const refusal = assignRefusal(position);
   if (refusal) return { status: 'refused', refusal };
   const before = target.getState();
   if (position < 0 || !before.mouseKeys[position]) return { status: 'unchanged' };
   const online = before.deviceStatus && before.connectedMouse !== undefined;
   const keys = keysWithBinding(before.mouseKeys, position, binding);
-  if (await target.applyMouseKeys(keys)) return { status: 'written', keys };
+  if (await target.applyMouseKeys(keys, onLanded)) return { status: 'written', keys };
   return { status: online ? 'failed' : 'offline', keys };
 }
 

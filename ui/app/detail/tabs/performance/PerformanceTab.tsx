@@ -31,6 +31,7 @@ import {
   sensorSwitches,
   sleepFromBlock,
   sleepMoved,
+  sleepRefused,
   sleepReleased,
   toggledSensorFlag,
   wakeUpChoices,
@@ -130,9 +131,13 @@ export function PerformanceTab({ active }: { active: boolean; title: string }) {
   const apply = (change: Partial<ConfigBlock>) => void write(change);
 
   const onSleepRelease = (minutes: number) => {
+    const rememberedBefore = sleep.remembered;
     const { state, write: sleepLight } = sleepReleased(minutes);
     setSleep(state);
-    apply({ sleep_light: sleepLight });
+    void write({ sleep_light: sleepLight }).then((outcome) => {
+      // A time the mouse refused is not the one never-sleep goes back to.
+      if (outcome === 'failed') setSleep((old) => sleepRefused(old, state.remembered, rememberedBefore));
+    });
   };
 
   const sleepSlider = useSliderRelease((position) => setSleep((old) => sleepMoved(old, position)), onSleepRelease);

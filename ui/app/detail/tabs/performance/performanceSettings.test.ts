@@ -6,6 +6,7 @@ import {
   pollingChoices,
   sleepFromBlock,
   sleepMoved,
+  sleepRefused,
   sleepReleased,
   toggledSensorFlag,
 } from './performanceSettings';
@@ -61,6 +62,16 @@ describe('sleep', () => {
     expect(first).toEqual({ value: 30, remembered: 30, never: false });
     expect(sleepFromBlock(first, 45)).toEqual({ value: 45, remembered: 30, never: false });
     expect(sleepFromBlock(initialSleep, 0)).toEqual({ value: 0, remembered: 10, never: true });
+  });
+
+  it('a refused release at 40 after 25 was taken: unticking never-sleep still writes 25', () => {
+    const taken = sleepReleased(25).state;
+    const tried = sleepReleased(40).state;
+    const refused = sleepRefused(tried, tried.remembered, taken.remembered);
+    expect(neverSleepToggled(neverSleepToggled(refused, true).state, false).write).toBe(25);
+    // A release remembered since the refused one keeps its time.
+    const later = sleepReleased(55).state;
+    expect(sleepRefused(later, tried.remembered, taken.remembered).remembered).toBe(55);
   });
 
   it('moving the slider to 0 shows never-sleep without changing the remembered time', () => {

@@ -73,6 +73,14 @@ export function sleepReleased(minutes: number): { state: SleepState; write: numb
   };
 }
 
+/**
+ * The mouse did not take a released time: unticking never-sleep goes back to what was
+ * remembered before it, unless a later release has been remembered since.
+ */
+export function sleepRefused(state: SleepState, triedRemembered: number, rememberedBefore: number): SleepState {
+  return state.remembered === triedRemembered ? { ...state, remembered: rememberedBefore } : state;
+}
+
 /** Never-sleep ticked or unticked: 0, or back to the remembered time. */
 export function neverSleepToggled(state: SleepState, never: boolean): { state: SleepState; write: number } {
   const write = never ? 0 : state.remembered;
