@@ -108,15 +108,15 @@ export class MouseDevice {
    * it. The bound of the wait starts when the frame goes out, not while it waits in the queue;
    * a request that could not be sent completes at once with no reading.
    */
-  getBatteryInfo(): Promise<BatteryInfo> {
-    return new Promise<BatteryInfo>((resolve, reject) => {
+  /** The mouse's next battery report, or null when none came (a level of 0 is an empty battery). */
+  getBatteryInfo(): Promise<BatteryInfo | null> {
+    return new Promise<BatteryInfo | null>((resolve, reject) => {
       let done = false;
       let timer: ReturnType<typeof setTimeout> | undefined;
-      const noReading: BatteryInfo = { battery_value: 0, charge_flag: 0 };
       const removeBatteryEntries = () => {
         this.onListeners = this.onListeners.filter((l) => l.name !== 'battery');
       };
-      const finish = (info: BatteryInfo) => {
+      const finish = (info: BatteryInfo | null) => {
         if (done) return;
         done = true;
         clearTimeout(timer);
@@ -128,7 +128,7 @@ export class MouseDevice {
       }) as unknown as ListenerEntry;
       const giveUp = () => {
         this.onListeners = this.onListeners.filter((l) => l !== entry);
-        finish(noReading);
+        finish(null);
       };
       const onSent = () => {
         timer = setTimeout(giveUp, BATTERY_WAIT_MS);

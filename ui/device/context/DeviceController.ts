@@ -157,7 +157,7 @@ export class DeviceController {
 
     // Asked before the permanent "battery" listener exists, or it would never complete.
     const battery = await device.getBatteryInfo();
-    if (battery.battery_value > 0) this.update({ battery: battery.battery_value, chargeFlag: battery.charge_flag });
+    if (battery && battery.battery_value > 0) this.update({ battery: battery.battery_value, chargeFlag: battery.charge_flag });
     this.update({ hasMacroType4: compareVersions(versionInfo.version, MACRO_TYPE4_VERSION) >= 0 });
 
     const freshDefaults = await device.loadDefaultConfig();

@@ -126,6 +126,18 @@ describe('battery request', () => {
     sim.setKnobs({ silent: true });
     const battery = mouse.getBatteryInfo();
     await vi.advanceTimersByTimeAsync(BATTERY_WAIT_MS);
-    await expect(battery).resolves.toEqual({ battery_value: 0, charge_flag: 0 });
+    await expect(battery).resolves.toBeNull();
+  });
+
+  it('completes with no reading, not an empty battery, when its frame is not sent', async () => {
+    const mouse = await open();
+    sim.setKnobs({ failWrites: 1 });
+    await expect(mouse.getBatteryInfo()).resolves.toBeNull();
+  });
+
+  it('passes on a real empty battery as level 0', async () => {
+    const mouse = await open();
+    sim.mouse().state.battery = 0;
+    await expect(mouse.getBatteryInfo()).resolves.toEqual({ battery_value: 0, charge_flag: 0 });
   });
 });

@@ -351,7 +351,7 @@ describe('MouseDevice listeners', () => {
     expect(mouse.onListeners.filter((l) => l.name === 'battery')).toEqual([]);
   });
 
-  it('an earlier "battery" entry keeps the request from completing by a report; it gives up with level 0', async () => {
+  it('an earlier "battery" entry keeps the request from completing by a report; it gives up with no reading', async () => {
     vi.useFakeTimers();
     const { device, mouse } = mouseOver();
     await mouse.api.getHID().openPromise;
@@ -364,7 +364,7 @@ describe('MouseDevice listeners', () => {
     expect(settled).toBe(false);
     expect(permanent).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(1000);
-    await expect(info).resolves.toEqual({ battery_value: 0, charge_flag: 0 });
+    await expect(info).resolves.toBeNull();
     expect(mouse.onListeners).toHaveLength(1);
   });
 });
