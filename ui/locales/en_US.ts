@@ -332,6 +332,8 @@ const en_US: EnglishLocaleTable = {
   settingNotTaken: 'Not set: the mouse did not take the change',
   keySetFail: 'The key setting did not reach the mouse',
   macroSaveFail: 'The macros did not reach the mouse; nothing was saved',
+  macroDelayTooLong: 'Delay too long: the delays between two actions may add up to 65535 ms at most',
+  macroDeleteFail: 'The mouse did not take the deletion; the macro is kept',
 };
 
 export default en_US;

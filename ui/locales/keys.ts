@@ -54,7 +54,7 @@ export const localeKeys = [
   'stopRecording', 'continueRecording', 'isSave', 'saveSuccess', 'saveFail', 'resetMarco',
   'haveReset', 'lessThan', 'firmwareUpdateSuccess', 'firmwareUpdateFail', 'upgrade',
   'confirmUpgrade', 'upgradeConfirm', 'upgradeTip', 'exportSuccess', 'exportFail',
-  'settingNotTaken', 'keySetFail', 'macroSaveFail',
+  'settingNotTaken', 'keySetFail', 'macroSaveFail', 'macroDelayTooLong', 'macroDeleteFail',
 ] as const;
 
 export type LocaleKey = (typeof localeKeys)[number];
@@ -77,6 +77,7 @@ export const keysMissingFromOtherLanguages = [
   'circularBreathing', 'turnOffTheLight', 'firmwareUpdateSuccess', 'firmwareUpdateFail',
   'upgrade', 'confirmUpgrade', 'upgradeConfirm', 'upgradeTip',
   'exportSuccess', 'exportFail', 'settingNotTaken', 'keySetFail', 'macroSaveFail',
+  'macroDelayTooLong', 'macroDeleteFail',
 ] as const;
 
 export type EnglishLocaleKey = Exclude<LocaleKey, (typeof keysMissingFromEnglish)[number]>;

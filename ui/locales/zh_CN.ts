@@ -334,6 +334,8 @@ const zh_CN: LocaleTable = {
   settingNotTaken: '设置失败：鼠标未接受此更改',
   keySetFail: '按键设置未能写入鼠标',
   macroSaveFail: '宏未能写入鼠标，保存失败',
+  macroDelayTooLong: '延时过长：两个动作之间的延时合计不能超过 65535 毫秒',
+  macroDeleteFail: '鼠标未接受删除，宏仍保留',
 };
 
 export default zh_CN;

@@ -463,24 +463,39 @@ export class DeviceController {
   /**
    * Deletes macro `index` and keeps every binding right: keys bound to it fall back to their
    * built-in assignment and keys bound to later macros follow them, in the context and in
-   * every stored profile. An open mouse then gets the remaining image and the key list.
+   * every stored profile. An open mouse then gets the remaining image and the key list. When
+   * the mouse did not take the image, it may still hold the macro: the list, the keys and
+   * the profiles go back to what it had, nothing more is sent, and the promise rejects. When
+   * it took the image but not the keys, it rejects with a `MacroKeysNotTakenError`.
    */
   deleteMacro = async (index: number): Promise<void> => {
     if (!Number.isInteger(index) || index < 0 || index >= this.macro.macroList.length) return;
+    const before = { macros: this.macro.macroList, keys: this.state.mouseKeys, profiles: this.profile.profiles };
     const keys = unbindDeletedMacro(this.state.mouseKeys, index, this.t);
     this.update({ mouseKeys: keys });
     this.storeKeysInProfiles(keys, (own) => unbindDeletedMacro(own, index, this.t));
+    const profilesAfter = this.profile.profiles;
     this.macro.deleteMacro(index);
+    const macrosAfter = this.macro.macroList;
     const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
     if (!device) return;
-    let failure: unknown;
     try {
-      await device.setMacro(this.macro.macroList, 0);
+      await device.setMacro(macrosAfter, 0);
     } catch (error) {
-      failure = error;
+      // Only undone while nothing newer replaced the deletion.
+      if (this.macro.macroList === macrosAfter) this.macro.setMacroList(before.macros);
+      if (this.state.mouseKeys === keys) this.update({ mouseKeys: before.keys });
+      if (this.profile.profiles === profilesAfter && profilesAfter !== before.profiles) this.profile.setProfiles(before.profiles);
+      throw error;
     }
-    // The positions moved, so the keys go out even when the image write failed.
-    await device.setMouseKeys(keys);
-    if (failure !== undefined) throw failure;
+    if (!(await device.setMouseKeys(keys))) throw new MacroKeysNotTakenError();
   };
+}
+
+/** The mouse took a macro image but not the key list that goes with it. */
+export class MacroKeysNotTakenError extends Error {
+  constructor() {
+    super('The mouse took the macros but not the keys bound to them.');
+    this.name = 'MacroKeysNotTakenError';
+  }
 }

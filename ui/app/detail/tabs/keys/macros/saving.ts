@@ -12,6 +12,7 @@ import type { Macro } from '@/device/macros/macro';
 import type { MacroStore } from '@/device/macros/store';
 import { assignBinding, assignRefusal, bindingOfMacro, type AssignOutcome, type NewBinding } from '../assign';
 import { KeyBindingType } from '@/device/commands/types';
+import { MacroKeysNotTakenError } from '@/device/context';
 
 /** The parts of the device controller that macro saves need. */
 export interface MacroTarget {
@@ -83,13 +84,21 @@ export async function saveMacroList(target: MacroTarget, next: Macro[]): Promise
   return 'written';
 }
 
-/** Deletes macro `index`; the outcome says whether the open mouse took the remaining list. */
-export async function deleteMacroAt(target: MacroTarget, index: number): Promise<SaveOutcome> {
+/**
+ * Deletes macro `index`; the outcome says whether the open mouse took the remaining list
+ * ('failed': it did not, and the list is as it has it) and the keys bound to it
+ * ('keysFailed': the list is deleted, the keys did not reach the mouse).
+ */
+export async function deleteMacroAt(target: MacroTarget, index: number): Promise<SaveOutcome | 'keysFailed'> {
   const wasOnline = online(target);
   try {
     await target.deleteMacro(index);
   } catch (error) {
     console.error('[deleteMacroAt]', error);
+    if (error instanceof MacroKeysNotTakenError) {
+      remember(target, true);
+      return 'keysFailed';
+    }
     remember(target, false);
     return 'failed';
   }
