@@ -435,7 +435,8 @@ export class DeviceController {
    * Makes `macros` the list, writes its image to the open mouse and, after the commit,
    * gives every key bound to a macro that macro's current type: in the context, in every
    * profile and on the mouse. Rejects when the image cannot be built (nothing is sent) or
-   * the mouse did not answer it.
+   * the mouse did not answer it, and with a `MacroKeysNotTakenError` when it took the image
+   * but not the keys.
    */
   saveMacros = async (macros: Macro[] = this.macro.macroList): Promise<void> => {
     // Nothing is stored or shown that the image builder refuses (too many macros, a delay or
@@ -456,8 +457,9 @@ export class DeviceController {
     const keys = refreshMacroTypes(this.state.mouseKeys, macros);
     this.update({ mouseKeys: keys });
     this.storeKeysInProfiles(keys, (own) => refreshMacroTypes(own, macros));
-    await device.setMouseKeys(keys);
+    const keysTaken = await device.setMouseKeys(keys);
     if (failure !== undefined) throw failure;
+    if (!keysTaken) throw new MacroKeysNotTakenError();
   };
 
   /**

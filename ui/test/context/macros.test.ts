@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { MouseKey } from '../../device/commands/types';
 import { buildMacroImage, MacroImageError, MacroWriteError, writeMacroImage, type Macro, type MacroAction } from '../../device/macros';
 import { decodeMacroImage, MacroStatus } from '../../sim';
+import { MacroKeysNotTakenError } from '../../device/context';
 import { makeRig, useContextTestSetup } from './rig';
 
 useContextTestSetup();
@@ -259,6 +260,23 @@ describe('deleting a macro', () => {
     // The shifted keys were not sent after the image the mouse did not take.
     expect(rig.commands()).not.toContain(0x09);
     expect(rig.sim.mouse().state.bindings).toEqual(before.bindings);
+  });
+});
+
+describe('a deletion whose image the mouse took but not its keys', () => {
+  it('keeps the list as the mouse has it and says the keys did not reach it', async () => {
+    localStorage.setItem('macro_KORVELINE J7', JSON.stringify([copyPaste, clicks]));
+    const rig = makeRig();
+    await rig.open();
+    const mouse = rig.sim.mouse();
+    const receive = mouse.receive.bind(mouse);
+    mouse.receive = (reportId, bytes) => {
+      if (bytes[0] === 0x09) mouse.knobs.failWrites = 1;
+      receive(reportId, bytes);
+    };
+    await expect(rig.controller.deleteMacro(0)).rejects.toBeInstanceOf(MacroKeysNotTakenError);
+    expect(rig.controller.macro.macroList.map((m) => m.name)).toEqual(['clicks']);
+    expect(mouse.macros.image(0)).toEqual(Array.from(buildMacroImage([clicks])));
   });
 });
 
