@@ -18,6 +18,7 @@ type Operations = Pick<
   | 'connectMouse'
   | 'disconnectMouse'
   | 'loadCustomProfile'
+  | 'switchProfile'
   | 'resetSingleKey'
   | 'resetAllMouseKeys'
   | 'restoreFactorySettings'
@@ -80,6 +81,7 @@ export function DeviceProvider({ children, t, controller: given }: { children: R
       connectMouse: controller.connectMouse,
       disconnectMouse: controller.disconnectMouse,
       loadCustomProfile: controller.loadCustomProfile,
+      switchProfile: controller.switchProfile,
       resetSingleKey: controller.resetSingleKey,
       resetAllMouseKeys: controller.resetAllMouseKeys,
       restoreFactorySettings: controller.restoreFactorySettings,

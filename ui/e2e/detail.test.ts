@@ -128,6 +128,16 @@ describe('device page', () => {
     expect(consoleMessages.some((m) => m.text.startsWith('退场动画失败:'))).toBe(false);
   });
 
+  it('getBatteryAndWired answers while the device page is shown and is gone with it', async () => {
+    const { page } = await openFromHome({}, 'KORVELINE J7');
+    await openingDone(page, 'cable');
+    await expect.poll(() => page.evaluate(() => window.getBatteryAndWired?.())).toMatchObject({ wired: 1, battery: 87 });
+    await page.getByTestId('back').click();
+    await page.waitForURL((url) => url.pathname === '/', { timeout: 30_000 });
+    await expect.poll(() => page.getByTestId('device-name').allInnerTexts(), { timeout: 20_000 }).toEqual(['KORVELINE J7']);
+    expect(await page.evaluate(() => typeof window.getBatteryAndWired)).toBe('undefined');
+  });
+
   it('removing the connected mouse returns to the home page, once, without opening another mouse', async () => {
     // An earlier history entry shows whether the page goes back more than one step.
     const { page } = await open('/?earlier', { dongle: { connected: true, granted: true } });

@@ -257,6 +257,66 @@ describe('macro editor', () => {
   });
 });
 
+describe('what the mouse cannot hold', () => {
+  const a = (action: string, id: string) => ({ id, type: 1, webCode: 'KeyA', action });
+  const wait = (delay: number, id: string) => ({ id, type: 2, action: '', delay });
+
+  it('stored macros with a too long delay or name, or none, do not block saving a new one', async () => {
+    const seed = [
+      { name: 'long wait', type: 0, actions: [a('keydown', '1'), wait(70000, '2'), a('keyup', '3')] },
+      { name: '', type: 2, actions: [a('keydown', '4')] },
+      { name: 'a name of twenty-five chars', type: 3, actions: [a('keydown', '5')] },
+    ];
+    const { page } = await openMacroTab({}, seed);
+    expect(await page.getByTestId('macro-row-name').allInnerTexts()).toEqual(['long wait', '未命名', 'a name of twenty-fiv']);
+    await newMacro(page, 'fresh');
+    await save(page);
+    expect(await page.locator('#chakra-toast-manager-top').getByText('宏未能写入鼠标，保存失败').count()).toBe(0);
+    const image = await decodedImage(page);
+    expect(image).toHaveLength(4);
+    expect(image[0].map((event: number[]) => event[0])).toEqual([65535, 2]);
+    expect((await storedMacros(page)).map((m: { name: string }) => m.name)).toEqual(['long wait', '未命名', 'a name of twenty-fiv', 'fresh']);
+  });
+
+  it('delays that add up beyond 65535 ms after one action are refused in the editor with their own message', async () => {
+    const seed = [{ name: 'long', type: 0, actions: [a('keydown', '1'), ...[2, 3, 4, 5].map((n) => wait(16000, String(n))), a('keyup', '6')] }];
+    const { page } = await openMacroTab({}, seed);
+    await page.getByTestId('macro-edit').first().click();
+    await page.getByTestId('sortable-action').first().hover();
+    await page.getByTestId('insert-after').first().click();
+    await page.locator('[data-insert="time"]').first().click();
+    await page.getByTestId('delay-input').fill('16000');
+    await page.getByTestId('delay-input').press('Enter');
+    await page.getByTestId('macro-save').click();
+    await page.locator('#chakra-toast-manager-top').getByText('延时过长：两个动作之间的延时合计不能超过 65535 毫秒').waitFor();
+    expect(await page.locator('#chakra-toast-manager-top').getByText('宏未能写入鼠标，保存失败').count()).toBe(0);
+    // Nothing was stored or sent, and the overlay keeps what was typed.
+    expect(await storedMacros(page)).toEqual(seed);
+    expect(await commandCount(page, 'cable', 0x0d)).toBe(0);
+    expect(await page.getByTestId('macro-overlay').count()).toBe(1);
+  });
+
+  it('a deletion the mouse does not take says so, and the list keeps the macro as the mouse does', async () => {
+    const seed = [
+      { name: 'm0', type: 2, actions: [a('keydown', '1')] },
+      { name: 'm1', type: 3, actions: [a('keyup', '2')] },
+    ];
+    const { page } = await openMacroTab({}, seed);
+    const before = await page.evaluate((key) => localStorage.getItem(key), STORAGE_KEY);
+    await sim(page, (s) => s.setKnobs({ failWrites: 1 }));
+    await page.getByTestId('macro-delete').first().click();
+    await page.locator('#chakra-toast-manager-top').getByText('鼠标未接受删除，宏仍保留').waitFor();
+    expect(await page.getByTestId('macro-row-name').allInnerTexts()).toEqual(['m0', 'm1']);
+    expect(await page.evaluate((key) => localStorage.getItem(key), STORAGE_KEY)).toBe(before);
+    expect(await commandCount(page, 'cable', 0x09)).toBe(0);
+
+    // Taken the next time.
+    await page.getByTestId('macro-delete').first().click();
+    await expect.poll(() => page.getByTestId('macro-row-name').allInnerTexts()).toEqual(['m1']);
+    await expect.poll(() => decodedImage(page)).toEqual(expectedEvents([seed[1]]));
+  });
+});
+
 describe('binding macros', () => {
   const seed = [
     { name: 'm0', type: 2, actions: [{ id: 'a', type: 1, webCode: 'KeyA', action: 'keydown' }] },

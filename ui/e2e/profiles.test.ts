@@ -19,6 +19,7 @@ const BUILT_IN_KEYS: StoredProfile['mouseKeys'] = [
   ['middleButton', '105', 32, 4],
   ['backward', '107', 32, 8],
   ['forward', '106', 32, 16],
+  ['dpi', '110', 33, 85],
 ].map(([keyName, lang, type, code1], i) => ({ index: i, keyValue: i, keyName: keyName as string, lang: lang as string, type: type as number, code1: code1 as number, code2: 0, code3: 0 }));
 
 /** A profile of its own: its report rate and its first key tell it apart from the others. */
@@ -178,6 +179,50 @@ describe('switching', () => {
   });
 });
 
+describe('after a reload', () => {
+  it('a settings edit goes into the profile the list marks active, not into row 0', async () => {
+    const { page } = await openDevice([profile('onboardConfig'), profile('Work', { active: true, reportRate: 1 })]);
+    expect(await activeRow(page)).toBe('Work');
+    const before = await stored(page);
+    await page.getByRole('tab', { name: '性能设置' }).click();
+    await page.locator('[data-panel="mouseconfig"]').getByTestId('wheel-card').getByText('反向').click();
+    await expect.poll(async () => (await stored(page))[1].defaultConfig.scroll_flag).toBe(1);
+    const after = await stored(page);
+    expect(after[0]).toEqual(before[0]);
+    // The profile takes the block the mouse now holds: its own with the wheel reversed.
+    expect(after[1]).toMatchObject({ name: 'Work', active: true, mouseKeys: before[1].mouseKeys });
+    expect(await sim(page, (s) => s.mouse('cable').state.settings.scroll)).toBe(1);
+  });
+});
+
+describe('a switch the mouse does not take', () => {
+  it('says so, and the mark, the stored list and the mouse stay on the profile it holds', async () => {
+    const { page } = await openDevice([profile('onboardConfig', { active: true }), profile('Work', { reportRate: 0, firstKeyCode: 2 })]);
+    const before = await storedText(page);
+    await sim(page, (s) => {
+      s.log.clear();
+      s.setKnobs({ failWrites: 1 }, 'cable');
+    });
+    await page.getByTestId('profile-name').nth(1).click();
+    await expectToast(page, '设置失败：鼠标未接受此更改');
+    await expect.poll(() => page.getByTestId('profile-list').getAttribute('data-switching')).toBe(null);
+    expect(await activeRow(page)).toBe('板载配置');
+    expect(await storedText(page)).toBe(before);
+    // Only the refused key write went out; the settings were not sent after it.
+    expect(await commands(page, 'cable')).toEqual([0x09]);
+    expect(await sim(page, (s) => s.mouse('cable').state.settings.reportRate)).toBe(3);
+    expect(await sim(page, (s) => s.mouse('cable').state.bindings[0])).toEqual([0x20, 0x01, 0, 0]);
+
+    // The next try, which the mouse takes, switches.
+    await closeToasts(page);
+    await expect.poll(() => toasts(page)).toEqual([]);
+    await page.getByTestId('profile-name').nth(1).click();
+    await expect.poll(() => activeRow(page)).toBe('Work');
+    expect((await stored(page)).map((p) => p.active)).toEqual([false, true]);
+    expect(await toasts(page)).toEqual([]);
+  });
+});
+
 describe('renaming', () => {
   it('applies the create checks, and renames with a valid name', async () => {
     const { page } = await openDevice([profile('onboardConfig', { active: true }), profile('Work'), profile('Game')]);
@@ -290,6 +335,20 @@ describe('importing', () => {
     ['bound to a macro the device lacks', fileOf(withKey({ type: 0x70, code1: 0 })), '配置文件格式错误'],
     ['with a polling rate out of range', fileOf({ ...profile('B'), defaultConfig: { ...profile('B').defaultConfig, report_rate: 7 } }), '配置文件格式错误'],
     ['with keys that are no list', fileOf({ ...profile('B'), mouseKeys: {} }), '配置文件格式错误'],
+    // What create refuses and what the mouse cannot hold.
+    ['whose name has a slash', fileOf(profile('a/b')), '配置文件格式错误'],
+    ['whose name has a colon', fileOf(profile('C:x')), '配置文件格式错误'],
+    ['whose name has a control character', fileOf(profile('a\u0007b')), '配置文件格式错误'],
+    ['whose name is blank', fileOf(profile('   ')), '配置文件格式错误'],
+    ['with seven keys', fileOf({ ...profile('B'), mouseKeys: [...profile('B').mouseKeys, { ...profile('B').mouseKeys[0], index: 6, keyValue: 6 }] }), '配置文件格式错误'],
+    ['with five keys', fileOf({ ...profile('B'), mouseKeys: profile('B').mouseKeys.slice(0, 5) }), '配置文件格式错误'],
+    ['with a wheel direction of 2', fileOf({ ...profile('B'), defaultConfig: { ...profile('B').defaultConfig, scroll_flag: 2 } }), '配置文件格式错误'],
+    ['with a DPI above the mouse\'s 12000', fileOf({ ...profile('B'), defaultConfig: { ...profile('B').defaultConfig, dpi6_value: 16000 } }), '配置文件格式错误'],
+    [
+      'of 5 MB with 26,000 keys',
+      fileOf({ ...profile('B'), mouseKeys: Array.from({ length: 26_000 }, (_, i) => ({ ...profile('B').mouseKeys[i % 6], index: i % 256 })) }),
+      '导入失败 | 文件格式错误',
+    ],
   ];
 
   it('refuses every malformed file with its message and stores nothing', async () => {
@@ -325,6 +384,19 @@ describe('importing', () => {
     const list = await stored(page);
     expect(list[3]).toEqual({ ...profile('A(2)', { reportRate: 1 }), extra: 'kept' });
     expect(list.map((p) => p.active)).toEqual([true, false, false, false]);
+  });
+});
+
+describe('importing what this program exports', () => {
+  it('takes the built-in profile\'s ten keys, and a taken name of 20 characters stays within 20', async () => {
+    const { page } = await openDevice(null);
+    const builtIn = (await stored(page))[0];
+    expect(builtIn.mouseKeys).toHaveLength(10);
+    await importFile(page, fileOf({ ...builtIn, name: 'x'.repeat(20) }));
+    await expectToast(page, '导入成功');
+    await closeToasts(page);
+    await importFile(page, fileOf({ ...builtIn, name: 'x'.repeat(20) }));
+    await expect.poll(async () => (await stored(page)).map((p) => p.name)).toEqual(['onboardConfig', 'x'.repeat(20), 'x'.repeat(17) + '(1)']);
   });
 });
 

@@ -335,6 +335,8 @@ const en_US: EnglishLocaleTable = {
   noFirmwareServer: 'No firmware update server is configured, so no online upgrade is offered',
   noFirmwareImage: 'No firmware is available for this mouse, so no online upgrade is offered',
   firmwareUpdateInterrupted: 'Firmware upgrade interrupted: the mouse was disconnected. Plug the mouse back in and upgrade again',
+  macroDelayTooLong: 'Delay too long: the delays between two actions may add up to 65535 ms at most',
+  macroDeleteFail: 'The mouse did not take the deletion; the macro is kept',
 };
 
 export default en_US;

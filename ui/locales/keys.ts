@@ -55,7 +55,7 @@ export const localeKeys = [
   'haveReset', 'lessThan', 'firmwareUpdateSuccess', 'firmwareUpdateFail', 'upgrade',
   'confirmUpgrade', 'upgradeConfirm', 'upgradeTip', 'exportSuccess', 'exportFail',
   'settingNotTaken', 'keySetFail', 'macroSaveFail', 'noFirmwareServer', 'noFirmwareImage',
-  'firmwareUpdateInterrupted',
+  'firmwareUpdateInterrupted', 'macroDelayTooLong', 'macroDeleteFail',
 ] as const;
 
 export type LocaleKey = (typeof localeKeys)[number];
@@ -79,6 +79,7 @@ export const keysMissingFromOtherLanguages = [
   'upgrade', 'confirmUpgrade', 'upgradeConfirm', 'upgradeTip',
   'exportSuccess', 'exportFail', 'settingNotTaken', 'keySetFail', 'macroSaveFail',
   'noFirmwareServer', 'noFirmwareImage', 'firmwareUpdateInterrupted',
+  'macroDelayTooLong', 'macroDeleteFail',
 ] as const;
 
 export type EnglishLocaleKey = Exclude<LocaleKey, (typeof keysMissingFromEnglish)[number]>;

@@ -337,6 +337,8 @@ const zh_CN: LocaleTable = {
   noFirmwareServer: '未配置固件更新服务器，无法在线升级',
   noFirmwareImage: '暂无适用于此鼠标的固件，无法在线升级',
   firmwareUpdateInterrupted: '固件升级已中断：鼠标已断开。请重新连接鼠标后再次升级',
+  macroDelayTooLong: '延时过长：两个动作之间的延时合计不能超过 65535 毫秒',
+  macroDeleteFail: '鼠标未接受删除，宏仍保留',
 };
 
 export default zh_CN;

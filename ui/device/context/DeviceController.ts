@@ -20,6 +20,9 @@ import { MACRO_TYPE4_VERSION, compareVersions } from './versions';
 
 export type Update<T> = T | ((old: T) => T);
 
+/** What became of a profile switch: the mouse took it, it did not (all went back), or no mouse was open. */
+export type ProfileSwitchOutcome = 'written' | 'failed' | 'offline';
+
 export interface DeviceControllerOptions {
   /** Local storage of the profile and macro lists. */
   storage?: Storage;
@@ -340,26 +343,73 @@ export class DeviceController {
   // ---- profiles and resets ------------------------------------------------------------
 
   /**
-   * Shows a profile and, when a mouse is open, queues its keys and then its settings. The
-   * context has changed when this returns; the promise settles once both writes went out
-   * (true when the mouse took both), so a caller may wait for the mouse.
+   * Shows a profile and, when a mouse is open, sends its keys and then its settings. The
+   * context has changed when this returns; the promise settles once the mouse took both
+   * (true) or refused one (false), so a caller may wait for the mouse.
    */
-  loadCustomProfile = (profile: Profile): Promise<boolean> => {
+  loadCustomProfile = (profile: Profile): Promise<boolean> =>
+    this.showAndSendProfile(profile).then((sent) => sent.keys && sent.config);
+
+  /**
+   * The settings go out only after the mouse took the keys: a refused key write then leaves
+   * the mouse wholly on the profile it had, which is what a failed switch goes back to.
+   */
+  private showAndSendProfile(profile: Profile): Promise<{ keys: boolean; config: boolean; device?: MouseDevice }> {
     const keys = copyKeys(profile.mouseKeys);
     const block = { ...profile.defaultConfig };
     this.update({ mouseConfigInfo: block, mouseKeys: keys, dpiSyncData: true });
     const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
-    if (!device) return Promise.resolve(false);
-    const sent = (what: Promise<unknown>) =>
-      what.then(
+    if (!device) return Promise.resolve({ keys: false, config: false });
+    const sent = (what: () => Promise<unknown>) =>
+      what().then(
         (result) => result !== false,
         (error: unknown) => {
           console.error('[loadCustomProfile]', error);
           return false;
         },
       );
-    const writes = [sent(device.setMouseKeys(keys)), sent(device.setMouseConfigData(block))];
-    return Promise.all(writes).then((results) => results.every(Boolean));
+    return sent(() => device.setMouseKeys(keys)).then(async (keysTaken) => {
+      if (!keysTaken) return { keys: false, config: false, device };
+      return { keys: true, config: await sent(() => device.setMouseConfigData(block)), device };
+    });
+  }
+
+  /**
+   * The profile list's switch: edits go into profile `index` from now on, the list marks it
+   * active and the mouse gets its keys and settings. When the mouse did not take them, the
+   * index, the active mark and what the screens show go back to the profile the mouse still
+   * holds (keys it took before its settings were refused are put back too).
+   */
+  switchProfile = async (index: number): Promise<ProfileSwitchOutcome> => {
+    const target = this.profile.profiles[index];
+    if (!target) return 'failed';
+    const before = {
+      index: this.profile.profileIndex,
+      active: this.profile.profiles.findIndex((p) => p.active),
+      keys: this.state.mouseKeys,
+      block: this.state.mouseConfigInfo,
+      count: this.profile.profiles.length,
+    };
+    this.setProfileIndex(index);
+    this.profile.activeProfile(index);
+    const shown = this.showAndSendProfile(target);
+    const shownState = { keys: this.state.mouseKeys, block: this.state.mouseConfigInfo };
+    const sent = await shown;
+    if (!sent.device) return 'offline';
+    if (sent.keys && sent.config) return 'written';
+    if (sent.keys && before.keys.length > 0) {
+      const restored = await sent.device.setMouseKeys(before.keys).catch(() => false);
+      if (!restored) console.error('[switchProfile] the keys of the previous profile could not be put back');
+    }
+    // Only undone while nothing newer replaced the switch.
+    if (this.profile.profiles.length === before.count && this.profile.profileIndex === index) {
+      this.setProfileIndex(before.index);
+      if (before.active >= 0) this.profile.activeProfile(before.active);
+    }
+    if (this.state.mouseKeys === shownState.keys && this.state.mouseConfigInfo === shownState.block) {
+      this.update({ mouseKeys: before.keys, mouseConfigInfo: before.block, dpiSyncData: true });
+    }
+    return 'failed';
   };
 
   /**
@@ -466,7 +516,8 @@ export class DeviceController {
    * Makes `macros` the list, writes its image to the open mouse and, after the commit,
    * gives every key bound to a macro that macro's current type: in the context, in every
    * profile and on the mouse. Rejects when the image cannot be built (nothing is sent) or
-   * the mouse did not answer it.
+   * the mouse did not answer it, and with a `MacroKeysNotTakenError` when it took the image
+   * but not the keys.
    */
   saveMacros = async (macros: Macro[] = this.macro.macroList): Promise<void> => {
     // Nothing is stored or shown that the image builder refuses (too many macros, a delay or
@@ -487,31 +538,47 @@ export class DeviceController {
     const keys = refreshMacroTypes(this.state.mouseKeys, macros);
     this.update({ mouseKeys: keys });
     this.storeKeysInProfiles(keys, (own) => refreshMacroTypes(own, macros));
-    await device.setMouseKeys(keys);
+    const keysTaken = await device.setMouseKeys(keys);
     if (failure !== undefined) throw failure;
+    if (!keysTaken) throw new MacroKeysNotTakenError();
   };
 
   /**
    * Deletes macro `index` and keeps every binding right: keys bound to it fall back to their
    * built-in assignment and keys bound to later macros follow them, in the context and in
-   * every stored profile. An open mouse then gets the remaining image and the key list.
+   * every stored profile. An open mouse then gets the remaining image and the key list. When
+   * the mouse did not take the image, it may still hold the macro: the list, the keys and
+   * the profiles go back to what it had, nothing more is sent, and the promise rejects. When
+   * it took the image but not the keys, it rejects with a `MacroKeysNotTakenError`.
    */
   deleteMacro = async (index: number): Promise<void> => {
     if (!Number.isInteger(index) || index < 0 || index >= this.macro.macroList.length) return;
+    const before = { macros: this.macro.macroList, keys: this.state.mouseKeys, profiles: this.profile.profiles };
     const keys = unbindDeletedMacro(this.state.mouseKeys, index, this.t);
     this.update({ mouseKeys: keys });
     this.storeKeysInProfiles(keys, (own) => unbindDeletedMacro(own, index, this.t));
+    const profilesAfter = this.profile.profiles;
     this.macro.deleteMacro(index);
+    const macrosAfter = this.macro.macroList;
     const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
     if (!device) return;
-    let failure: unknown;
     try {
-      await device.setMacro(this.macro.macroList, 0);
+      await device.setMacro(macrosAfter, 0);
     } catch (error) {
-      failure = error;
+      // Only undone while nothing newer replaced the deletion.
+      if (this.macro.macroList === macrosAfter) this.macro.setMacroList(before.macros);
+      if (this.state.mouseKeys === keys) this.update({ mouseKeys: before.keys });
+      if (this.profile.profiles === profilesAfter && profilesAfter !== before.profiles) this.profile.setProfiles(before.profiles);
+      throw error;
     }
-    // The positions moved, so the keys go out even when the image write failed.
-    await device.setMouseKeys(keys);
-    if (failure !== undefined) throw failure;
+    if (!(await device.setMouseKeys(keys))) throw new MacroKeysNotTakenError();
   };
+}
+
+/** The mouse took a macro image but not the key list that goes with it. */
+export class MacroKeysNotTakenError extends Error {
+  constructor() {
+    super('The mouse took the macros but not the keys bound to them.');
+    this.name = 'MacroKeysNotTakenError';
+  }
 }

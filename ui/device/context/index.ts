@@ -1,4 +1,4 @@
-export { DeviceController, type DeviceControllerOptions, type Update } from './DeviceController';
+export { DeviceController, MacroKeysNotTakenError, type DeviceControllerOptions, type ProfileSwitchOutcome, type Update } from './DeviceController';
 export { initialDeviceState, initialDpiConfig, type DeviceState } from './state';
 export { compareVersions, MACRO_TYPE4_VERSION } from './versions';
 export { mergeDeviceKeys } from './keyMerge';

@@ -21,6 +21,8 @@ export const EMPTY_RECORD_OFFSET = 64;
 export const FIRST_EVENT_OFFSET = 68;
 export const EMPTY_RECORD = [0x00, 0x00, 0x80, 0x00] as const;
 const U16_MAX = 0xffff;
+/** The longest wait the mouse's 16-bit delay field holds after one event, in ms. */
+export const MAX_EVENT_DELAY = U16_MAX;
 
 export const MacroEventKind = { Modifier: 1, Key: 2, Mouse: 3 } as const;
 
@@ -58,6 +60,14 @@ export function buildMacroEvents(macro: Macro): MacroEvent[] {
     }
   }
   return events;
+}
+
+/** True when some event of the macro would wait longer than its delay field holds (or less than nothing). */
+export function exceedsEventDelay(macro: Macro): boolean {
+  return buildMacroEvents(macro).some((event) => {
+    const delay = Math.trunc(event.delay) || 2;
+    return !(delay >= 0 && delay <= MAX_EVENT_DELAY);
+  });
 }
 
 function eventKind(event: MacroEvent): number {

@@ -3,3 +3,4 @@ export * from './image';
 export * from './writer';
 export * from './store';
 export * from './bindings';
+export * from './repair';

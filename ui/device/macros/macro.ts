@@ -35,6 +35,8 @@ export interface Macro {
 /** The macro image's offset table has 32 entries. */
 export const MAX_MACROS = 32;
 export const MAX_MACRO_NAME_LENGTH = 20;
+/** The name a macro gets when it would have none. */
+export const UNNAMED_MACRO_NAME = '未命名';
 
 export const newMacroTemplate: Readonly<Macro> = Object.freeze({ name: '', type: 0, actions: [] }) as Macro;
 

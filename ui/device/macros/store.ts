@@ -2,6 +2,7 @@
  * The macro list of the open device and its persistence under "macro_" + product name.
  * Plain TypeScript; the device provider wraps it for React.
  */
+import { fitStoredMacro } from './repair';
 import { MAX_MACROS, MAX_MACRO_NAME_LENGTH, macroStorageKey, newMacroTemplate, parseStoredMacros, type Macro, type MacroAction, type MacroType } from './macro';
 
 export type MacroListUpdate = Macro[] | ((old: Macro[]) => Macro[]);
@@ -97,7 +98,8 @@ export function createMacroStore(storage: Storage | undefined = globalThis.local
       } catch (error) {
         console.error('[initMacro] could not read the macro list', error);
       }
-      const loaded = parseStoredMacros(stored) ?? [];
+      // A stored entry that no list could be saved with is fitted, so it cannot block the others.
+      const loaded = (parseStoredMacros(stored) ?? []).map(fitStoredMacro);
       // The list of another device (or another way of connecting) must not stay current.
       list = loaded;
       notify();

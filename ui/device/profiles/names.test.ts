@@ -55,3 +55,16 @@ describe('import names', () => {
     expect(uniqueProfileName('A', named(...names))).toBe(expected);
   });
 });
+
+describe('import names of the longest length', () => {
+  const long = 'x'.repeat(19) + '配';
+  it.each([
+    [[long], 'x'.repeat(17) + '(1)'],
+    [[long, 'x'.repeat(17) + '(1)'], 'x'.repeat(17) + '(2)'],
+    [['😀'.repeat(10)], '😀'.repeat(8) + '(1)'],
+  ])('with %j the file\'s name becomes %s, within 20 characters', (names, expected) => {
+    const name = uniqueProfileName(names[0], named(...names));
+    expect(name).toBe(expected);
+    expect(name.length).toBeLessThanOrEqual(20);
+  });
+});

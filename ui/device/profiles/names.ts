@@ -56,13 +56,25 @@ export function profileFileName(shownName: string): string {
 
 /**
  * The name an imported profile gets: its own when free, else the first free of name(1),
- * name(2), ... counted from the file's name.
+ * name(2), ... counted from the file's name, which is cut where needed so the name stays
+ * within the 20 characters that create and rename allow.
  */
 export function uniqueProfileName(name: string, profiles: readonly Profile[]): string {
   const taken = new Set(profiles.map((profile) => profile.name));
   if (!taken.has(name)) return name;
   for (let n = 1; ; n++) {
-    const candidate = `${name}(${n})`;
+    const suffix = `(${n})`;
+    const candidate = `${cutToLength(name, PROFILE_NAME_MAX_LENGTH - suffix.length)}${suffix}`;
     if (!taken.has(candidate)) return candidate;
   }
+}
+
+/** The longest start of `text` of at most `max` code units that splits no character. */
+function cutToLength(text: string, max: number): string {
+  let cut = '';
+  for (const character of text) {
+    if (cut.length + character.length > max) break;
+    cut += character;
+  }
+  return cut;
 }

@@ -163,6 +163,17 @@ describe('changing the list', () => {
 });
 
 describe('profileIndex', () => {
+  it.each([
+    ['row 2 active', [profile('onboardConfig'), profile('b'), profile('c', true)], 2],
+    ['row 0 active', [profile('onboardConfig', true), profile('b')], 0],
+    ['no row active', [profile('onboardConfig'), profile('b')], 0],
+  ])('starts from the stored active row after a reload (%s)', (_name, list, expected) => {
+    const store = storeWith(list);
+    expect(store.profileIndex).toBe(expected);
+    store.updateMouseConfig(store.profileIndex, { report_rate: 1 });
+    expect(stored().map((p) => p.defaultConfig.report_rate)).toEqual(list.map((_, i) => (i === expected ? 1 : 3)));
+  });
+
   it('keeps naming the profile last switched to when an earlier one is deleted', () => {
     const store = storeWith([profile('a'), profile('b'), profile('c'), profile('d', true)]);
     store.setProfileIndex(3);

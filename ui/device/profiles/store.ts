@@ -1,7 +1,7 @@
 /**
  * The profile list, one for all devices, kept in local storage under "mouse_profiles", and
- * `profileIndex`, the profile that edits are stored into (the one last switched to on this
- * page, 0 before any switch). Plain TypeScript; the device provider wraps it for React.
+ * `profileIndex`, the profile that edits are stored into: the stored active row when the list
+ * is loaded, then the one last switched to. Plain TypeScript; the device provider wraps it for React.
  */
 import type { ConfigBlock, MouseKey } from '../commands/types';
 import { BUILT_IN_PROFILE_NAME, onboardConfigAliases, profileNameProblem } from './names';
@@ -125,6 +125,9 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
       console.error('[initProfiles] could not read the profile list', error);
     }
     const fromStorage = parseStoredProfiles(stored) ?? clone(defaultProfiles as Profile[]);
+    // Edits go into the profile the list marks active (the one the mouse was last switched
+    // to), also after a reload, never into row 0 behind the user's back.
+    profileIndex = activeIndex(fromStorage);
     commit(fromStorage);
     return fromStorage;
   }

@@ -64,8 +64,10 @@ const fieldRanges: Record<Exclude<keyof ConfigBlock, (typeof DPI_FIELDS)[number]
   light_mode: [0, 255],
   report_rate: [0, 3],
   dpi_count: [1, 6],
-  dpi_flag: [0, 255],
-  scroll_flag: [0, 255],
+  // On read a copy of dpi_count; never written.
+  dpi_flag: [1, 6],
+  // Wheel direction: 0 forward, 1 reverse.
+  scroll_flag: [0, 1],
   lod_value: [0, 255],
   sensor_flag: [0, 255],
   key_respond: [0, 255],

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import type { MouseKey } from '../../device/commands/types';
 import { buildMacroImage, MacroImageError, MacroWriteError, writeMacroImage, type Macro, type MacroAction } from '../../device/macros';
 import { decodeMacroImage, MacroStatus } from '../../sim';
+import { MacroKeysNotTakenError } from '../../device/context';
 import { makeRig, useContextTestSetup } from './rig';
 
 useContextTestSetup();
@@ -228,5 +229,84 @@ describe('deleting a macro', () => {
     await device.getVersionInfo();
     expect(rig.commands()).toEqual([0x04]);
     expect(rig.controller.macro.macroList.map((m) => m.name)).toEqual(['copy paste']);
+  });
+
+  it.each([
+    ['refuses the image', { failWrites: 1 }],
+    ['stays silent', { silent: true }],
+  ])('when the mouse %s, the list, the keys and every profile stay as the mouse has them', async (_name, knobs) => {
+    localStorage.setItem('macro_KORVELINE J7', JSON.stringify([copyPaste, pauseOnly, clicks]));
+    const rig = makeRig();
+    rig.sim.mouse().state.bindings[1] = [112, 2, 0, 3];
+    rig.sim.mouse().state.bindings[2] = [112, 1, 0, 0];
+    await rig.open();
+    const { controller } = rig;
+    controller.profile.createProfile('other', 0);
+    controller.profile.updateMouseKeys(1, [...controller.profile.profiles[1].mouseKeys.slice(0, 4), macroKey(4, 2, 3, 'clicks')]);
+    const before = {
+      macros: localStorage.getItem('macro_KORVELINE J7'),
+      profiles: localStorage.getItem('mouse_profiles'),
+      keys: controller.getState().mouseKeys,
+      bindings: structuredClone(rig.sim.mouse().state.bindings),
+    };
+    rig.sim.setKnobs(knobs, 'cable');
+
+    await expect(controller.deleteMacro(1)).rejects.toBeInstanceOf(Error);
+
+    expect(controller.macro.macroList.map((m) => m.name)).toEqual(['copy paste', 'nothing', 'clicks']);
+    expect(localStorage.getItem('macro_KORVELINE J7')).toBe(before.macros);
+    expect(localStorage.getItem('mouse_profiles')).toBe(before.profiles);
+    expect(controller.getState().mouseKeys).toEqual(before.keys);
+    // The shifted keys were not sent after the image the mouse did not take.
+    expect(rig.commands()).not.toContain(0x09);
+    expect(rig.sim.mouse().state.bindings).toEqual(before.bindings);
+  });
+});
+
+describe('a deletion whose image the mouse took but not its keys', () => {
+  it('keeps the list as the mouse has it and says the keys did not reach it', async () => {
+    localStorage.setItem('macro_KORVELINE J7', JSON.stringify([copyPaste, clicks]));
+    const rig = makeRig();
+    await rig.open();
+    const mouse = rig.sim.mouse();
+    const receive = mouse.receive.bind(mouse);
+    mouse.receive = (reportId, bytes) => {
+      if (bytes[0] === 0x09) mouse.knobs.failWrites = 1;
+      receive(reportId, bytes);
+    };
+    await expect(rig.controller.deleteMacro(0)).rejects.toBeInstanceOf(MacroKeysNotTakenError);
+    expect(rig.controller.macro.macroList.map((m) => m.name)).toEqual(['clicks']);
+    expect(mouse.macros.image(0)).toEqual(Array.from(buildMacroImage([clicks])));
+  });
+});
+
+describe('stored macros that no list could be saved with', () => {
+  const longWait: Macro = { name: 'long wait', type: 0, actions: [key('keydown', 'KeyA'), pause(70000), key('keyup', 'KeyA')] };
+  const folded: Macro = { name: 'folded', type: 0, actions: [key('keydown', 'KeyB'), pause(40000), pause(40000), key('keyup', 'KeyB')] };
+  const unnamed: Macro = { ...clicks, name: '' };
+  const longName: Macro = { ...clicks, name: 'a name of twenty-five chars' };
+
+  it('do not block saving the others: each is written as the mouse can play it', async () => {
+    localStorage.setItem('macro_KORVELINE J7', JSON.stringify([longWait, unnamed, folded, longName]));
+    const rig = makeRig();
+    await rig.open();
+    const { controller } = rig;
+    expect(controller.macro.macroList.map((m) => m.name)).toEqual(['long wait', '未命名', 'folded', 'a name of twenty-fiv']);
+
+    await controller.saveMacros([...controller.macro.macroList, copyPaste]);
+
+    const memory = rig.sim.mouse().macros;
+    expect(memory.rejected).toEqual([]);
+    const decoded = decodeMacroImage(memory.image(0)!);
+    expect(decoded).toHaveLength(5);
+    expect(decoded[0].events.map((e) => e.delay)).toEqual([65535, 2]);
+    expect(decoded[2].events.map((e) => e.delay)).toEqual([65535, 2]);
+    expect(JSON.parse(localStorage.getItem('macro_KORVELINE J7')!).map((m: Macro) => m.name)).toEqual([
+      'long wait',
+      '未命名',
+      'folded',
+      'a name of twenty-fiv',
+      'copy paste',
+    ]);
   });
 });

@@ -69,9 +69,19 @@ export function useDeviceConnection(routeName: string, context: DeviceContextVal
     };
   }, [controller, attemptConnect, disconnectMouse]);
 
-  // Offered to a host page or parent frame; set after every render so it answers from the latest state.
-  const snapshot = batteryAndWired(context);
+  // Offered to a host page or parent frame while the page is shown; it answers from the state
+  // of the latest render, and is taken away with the page, so a page that is gone never
+  // answers "connected".
+  const snapshot = useRef(batteryAndWired(context));
+  const latest = batteryAndWired(context);
   useEffect(() => {
-    window.getBatteryAndWired = async () => snapshot;
+    snapshot.current = latest;
   });
+  useEffect(() => {
+    const answer = async () => snapshot.current;
+    window.getBatteryAndWired = answer;
+    return () => {
+      if (window.getBatteryAndWired === answer) delete window.getBatteryAndWired;
+    };
+  }, []);
 }

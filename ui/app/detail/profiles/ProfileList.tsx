@@ -77,7 +77,7 @@ function RowMenu({ index, onRename, onExport, onDelete }: { index: number; onRen
 /** The profiles, one row each: a click on a name switches to it; each row's menu renames, exports or deletes. */
 export function ProfileList() {
   const { t, i18n } = useLanguage('');
-  const { profile, deviceName, setProfileIndex, loadCustomProfile } = useDeviceContext();
+  const { profile, deviceName, switchProfile } = useDeviceContext();
   const showToast = useProfileToast();
   const switching = useRef(false);
   const [switchRunning, setSwitchRunning] = useState(false);
@@ -97,10 +97,9 @@ export function ProfileList() {
     switching.current = true;
     setSwitchRunning(true);
     try {
-      setProfileIndex(index);
-      profile.activeProfile(index);
       // Held until the mouse has its keys and settings, so a second click cannot interleave.
-      await loadCustomProfile(target);
+      // A switch the mouse did not take leaves the mark on the profile it still holds.
+      if ((await switchProfile(index)) === 'failed') showToast('settingNotTaken');
     } catch (error) {
       console.error('[switchProfile]', error);
     } finally {

@@ -3,10 +3,10 @@
 import { useRef, useState } from 'react';
 import { Button, Flex } from '@chakra-ui/react';
 import { useDeviceContext } from '@/context';
-import { maxProfiles } from '@/device/profiles';
+import { defaultProfiles, maxProfiles } from '@/device/profiles';
 import { useLanguage } from '@/i18n';
 import { CreateProfileDialog } from './CreateProfileDialog';
-import { readProfileFile } from './profileFile';
+import { MAX_PROFILE_FILE_BYTES, readProfileFile, tooLarge, type ImportContext, type ImportOutcome } from './profileFile';
 import { useProfileToast } from './useProfileToast';
 
 /** Create a profile, import a profile file. */
@@ -18,17 +18,34 @@ export function ProfileToolbar() {
   const fileInput = useRef<HTMLInputElement>(null);
   const full = profile.profiles.length >= maxProfiles;
 
+  /** What a profile of the open mouse may hold: its model's key count and DPI range. */
+  const modelLimits = async (): Promise<Pick<ImportContext, 'keyCounts' | 'dpiRange'>> => {
+    const state = controller.getState();
+    const defaults = await state.connectedMouse?.loadDefaultConfig();
+    const modelKeys = defaults?.keys.length ?? state.mouseLayout.length;
+    const { min, max } = defaults?.dpiConfig ?? state.mouseDPIInfo;
+    const builtInKeys = defaultProfiles[0].mouseKeys.length;
+    return { keyCounts: modelKeys > 0 ? [modelKeys, builtInKeys] : [builtInKeys], dpiRange: { min, max } };
+  };
+
   const importFile = async (file: File) => {
     let text: string;
-    try {
-      text = await file.text();
-    } catch (error) {
-      console.error('[importProfile] the file could not be read', error);
-      showToast('importFail', { descriptionKey: 'failTypeError' });
-      return;
+    let outcome: ImportOutcome;
+    if (file.size > MAX_PROFILE_FILE_BYTES) {
+      // Refused unread: a profile file is a few kilobytes.
+      outcome = tooLarge(file.size);
+    } else {
+      try {
+        text = await file.text();
+      } catch (error) {
+        console.error('[importProfile] the file could not be read', error);
+        showToast('importFail', { descriptionKey: 'failTypeError' });
+        return;
+      }
+      const limits = await modelLimits();
+      // The list of the moment the read completed, not of the render that started it.
+      outcome = readProfileFile(text, { profiles: controller.profile.profiles, macroCount: controller.macro.macroList.length, ...limits });
     }
-    // The list of the moment the read completed, not of the render that started it.
-    const outcome = readProfileFile(text, { profiles: controller.profile.profiles, macroCount: controller.macro.macroList.length });
     if (outcome.kind === 'empty') return;
     if (outcome.kind === 'refused') {
       console.warn('[importProfile] refused:', outcome.reason);

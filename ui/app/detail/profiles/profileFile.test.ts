@@ -1,10 +1,13 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { defaultProfiles, type Profile } from '@/device/profiles';
-import { profileFileText, readProfileFile } from './profileFile';
+import { MAX_PROFILE_FILE_BYTES, profileFileText, readProfileFile } from './profileFile';
 
 const builtIn = () => structuredClone(defaultProfiles[0] as Profile);
 const named = (...names: string[]): Profile[] => names.map((name) => ({ ...builtIn(), name, active: name === 'onboardConfig' }));
 const fileOf = (profileData: unknown, deviceModel: unknown = 'KORVELINE J7') => JSON.stringify({ deviceModel, profileData });
+/** The J7's six keys, and the built-in profile's ten. */
+const keyCounts = [6, 10];
+const modelRange = { min: 200, max: 12000 };
 
 describe('the exported text', () => {
   it('is {deviceModel, profileData} with two blanks per level, fields in stored order', () => {
@@ -24,7 +27,7 @@ describe('the exported text', () => {
 
   it('reads back as an equal profile, under a free name and inactive', () => {
     const mine = { ...builtIn(), name: 'Mine', active: true, extra: { kept: [1, 2] } };
-    const outcome = readProfileFile(profileFileText('KORVELINE J7', mine), { profiles: named('onboardConfig', 'Mine'), macroCount: 0 });
+    const outcome = readProfileFile(profileFileText('KORVELINE J7', mine), { profiles: named('onboardConfig', 'Mine'), macroCount: 0, keyCounts });
     expect(outcome).toMatchObject({ kind: 'accepted', notice: { title: 'importSuccess' } });
     if (outcome.kind !== 'accepted') return;
     expect(outcome.profile).toEqual({ ...mine, name: 'Mine(1)', active: false });
@@ -45,7 +48,7 @@ describe('reading an imported file', () => {
     ['no deviceModel', JSON.stringify({ profileData: builtIn() }), { kind: 'refused', notice: { title: 'errorType' } }],
     ['an empty deviceModel', fileOf(builtIn(), ''), { kind: 'refused', notice: { title: 'errorType' } }],
   ])('%s: %j', (_, text, expected) => {
-    expect(readProfileFile(text, { profiles: two, macroCount: 0 })).toMatchObject(expected);
+    expect(readProfileFile(text, { profiles: two, macroCount: 0, keyCounts })).toMatchObject(expected);
   });
 
   const withKey = (change: Record<string, unknown>) => {
@@ -74,17 +77,17 @@ describe('reading an imported file', () => {
     ['a DPI value out of range', withConfig({ dpi2_value: 999999 })],
     ['a sleep time out of range', withConfig({ sleep_light: 101 })],
   ])('refuses a profile with %s', (_, profileData) => {
-    expect(readProfileFile(fileOf(profileData), { profiles: two, macroCount: 0 })).toMatchObject({ kind: 'refused', notice: { title: 'errorType' } });
+    expect(readProfileFile(fileOf(profileData), { profiles: two, macroCount: 0, keyCounts })).toMatchObject({ kind: 'refused', notice: { title: 'errorType' } });
   });
 
   it('takes a macro binding when the open device has that macro', () => {
-    expect(readProfileFile(fileOf(withKey({ type: 0x70, code1: 1, code3: 2 })), { profiles: two, macroCount: 2 }).kind).toBe('accepted');
-    expect(readProfileFile(fileOf(withKey({ type: 0x70, code1: 2, code3: 2 })), { profiles: two, macroCount: 2 }).kind).toBe('refused');
+    expect(readProfileFile(fileOf(withKey({ type: 0x70, code1: 1, code3: 2 })), { profiles: two, macroCount: 2, keyCounts }).kind).toBe('accepted');
+    expect(readProfileFile(fileOf(withKey({ type: 0x70, code1: 2, code3: 2 })), { profiles: two, macroCount: 2, keyCounts }).kind).toBe('refused');
   });
 
   it('refuses a valid file when six profiles are stored', () => {
     const six = named('onboardConfig', '1', '2', '3', '4', '5');
-    expect(readProfileFile(fileOf({ ...builtIn(), name: 'x' }), { profiles: six, macroCount: 0 })).toMatchObject({
+    expect(readProfileFile(fileOf({ ...builtIn(), name: 'x' }), { profiles: six, macroCount: 0, keyCounts })).toMatchObject({
       kind: 'refused',
       notice: { title: 'importFail', description: 'maxLimit' },
     });
@@ -95,7 +98,55 @@ describe('reading an imported file', () => {
     [['onboardConfig', 'A'], 'A(1)'],
     [['onboardConfig', 'A', 'A(1)'], 'A(2)'],
   ])('with %j stored, "A" comes in as %s', (names, expected) => {
-    const outcome = readProfileFile(fileOf({ ...builtIn(), name: 'A' }), { profiles: named(...names), macroCount: 0 });
+    const outcome = readProfileFile(fileOf({ ...builtIn(), name: 'A' }), { profiles: named(...names), macroCount: 0, keyCounts });
     expect(outcome.kind === 'accepted' && outcome.profile.name).toBe(expected);
+  });
+});
+
+describe('what create and the mouse refuse, import refuses too', () => {
+  const two = named('onboardConfig', 'A');
+  const read = (profileData: unknown) => readProfileFile(fileOf(profileData), { profiles: two, macroCount: 0, keyCounts, dpiRange: modelRange });
+  const keys = (count: number) =>
+    Array.from({ length: count }, (_, i) => ({ ...builtIn().mouseKeys[i % 5], index: i, keyValue: i }));
+  const config = (change: Record<string, unknown>) => ({ ...builtIn(), name: 'B', defaultConfig: { ...builtIn().defaultConfig, ...change } });
+
+  it.each([
+    ...['<', '>', ':', '"', '/', '\\', '|', '?', '*', '\u0000', '\n', '\u001f'].map((c): [string, unknown] => [`a name with ${JSON.stringify(c)}`, { ...builtIn(), name: `a${c}b` }]),
+    ['a name of blanks', { ...builtIn(), name: '   ' }],
+    ['five keys', { ...builtIn(), name: 'B', mouseKeys: keys(5) }],
+    ['seven keys', { ...builtIn(), name: 'B', mouseKeys: keys(7) }],
+    ['a wheel direction of 2', config({ scroll_flag: 2 })],
+    ['a wheel direction of 255', config({ scroll_flag: 255 })],
+    ['a DPI value above the model', config({ dpi6_value: 12001 })],
+    ['a DPI value below the model', config({ dpi1_value: 100 })],
+    ['a level count of 7', config({ dpi_count: 7 })],
+    ['a selected level beyond the count', config({ dpi_count: 3, dpi_index: 3 })],
+    ['a level copy of 9', config({ dpi_flag: 9 })],
+    ['a wake-up method beyond four bits', config({ wakeup_flag: 16 })],
+    ['a sleep time of 101', config({ sleep_light: 101 })],
+    ['a sensor byte of 256', config({ sensor_flag: 256 })],
+  ])('refuses %s', (_name, profileData) => {
+    expect(read(profileData)).toMatchObject({ kind: 'refused', notice: { title: 'errorType' } });
+  });
+
+  it.each([
+    ['the built-in profile (ten keys)', builtIn()],
+    ['six keys, reversed wheel', { ...config({ scroll_flag: 1 }), mouseKeys: keys(6) }],
+    ['a name with a trailing blank', { ...builtIn(), name: 'Work ' }],
+  ])('takes %s', (_name, profileData) => {
+    expect(read(profileData).kind).toBe('accepted');
+  });
+
+  it.each([
+    ['a padded profile', fileOf({ ...builtIn(), name: 'B', pad: 'x'.repeat(MAX_PROFILE_FILE_BYTES) })],
+    ['26,000 keys', fileOf({ ...builtIn(), name: 'B', mouseKeys: keys(26000) })],
+  ])('refuses a text above the size limit before parsing it: %s', (_name, text) => {
+    const parse = vi.spyOn(JSON, 'parse');
+    expect(readProfileFile(text, { profiles: two, macroCount: 0, keyCounts })).toMatchObject({
+      kind: 'refused',
+      notice: { title: 'importFail', description: 'failTypeError' },
+    });
+    expect(parse).not.toHaveBeenCalled();
+    parse.mockRestore();
   });
 });

@@ -22,6 +22,8 @@ const LOOKS = {
   noAllowDel: { status: 'error', duration: 2000, isClosable: false, belowHeader: true },
   succeededRename: { status: 'success', duration: 2000, isClosable: true, belowHeader: false },
   deleteSuccess: { status: 'success', duration: 2000, isClosable: true, belowHeader: false },
+  /** A switch the mouse did not take. */
+  settingNotTaken: { status: 'error', duration: 3000, isClosable: true, belowHeader: true },
 } as const satisfies Record<string, ToastLook>;
 
 export type ProfileToastKey = keyof typeof LOOKS;

@@ -25,6 +25,13 @@ export function MacroList() {
     else if (outcome.status === 'failed') toast(t('keySetFail'), 'error');
   };
 
+  // A deletion the mouse did not take leaves the macro in the list, as the mouse still has it.
+  const remove = async (index: number) => {
+    const outcome = await deleteMacroAt(controller, index);
+    if (outcome === 'failed') toast(t('macroDeleteFail'), 'error');
+    else if (outcome === 'keysFailed') toast(t('keySetFail'), 'error');
+  };
+
   return (
     <Box maxH="calc(100vh - 400px)" overflowY="auto" mt="12px" data-testid="macro-list">
       {macro.macroList.map((entry, index) => (
@@ -68,7 +75,7 @@ export function MacroList() {
               icon={<BinIcon />}
               onClick={(event) => {
                 event.stopPropagation();
-                void deleteMacroAt(controller, index);
+                void remove(index);
               }}
             />
           </Flex>

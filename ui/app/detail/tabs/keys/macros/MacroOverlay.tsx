@@ -51,6 +51,12 @@ export function useOverlaySession(initial: () => WorkingMacro, onSave: MacroSave
     }
     const snapshot = snapshotOf(working);
     const outcome = canSaveMacro(working) ? await onSave(working) : 'refused';
+    if (outcome === 'keysFailed') {
+      // The mouse holds the list; only the keys bound to it missed it.
+      setLastSaved(snapshot);
+      toast(t('keySetFail'), 'error');
+      return true;
+    }
     if (outcome === 'written' || outcome === 'offline') {
       setLastSaved(snapshot);
       toast(t('saveSuccess'));

@@ -8,7 +8,7 @@ import { useLanguage } from '@/i18n';
 import { MacroList } from './MacroList';
 import { PlusIcon } from './MacroIcons';
 import { NewMacroOverlay } from './NewMacroOverlay';
-import { listWithNewMacro, saveMacroList, type SaveOutcome } from './saving';
+import { listKept, listWithNewMacro, saveMacroList, type SaveOutcome } from './saving';
 
 /**
  * The key panel's macro page: the assign tip, the new-macro button, the macro list and the
@@ -29,7 +29,7 @@ export function MacroPage() {
     const next = listWithNewMacro(controller.macro.macroList, working, savedOnce.current);
     const outcome = await saveMacroList(controller, next);
     // Only a list that was kept counts: a failed first save must append again next time.
-    if (outcome === 'written' || outcome === 'offline') savedOnce.current = true;
+    if (listKept(outcome)) savedOnce.current = true;
     return outcome;
   };
 

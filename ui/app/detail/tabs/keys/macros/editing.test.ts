@@ -112,6 +112,15 @@ describe('save and exit', () => {
     expect(saveRefusal({ ...named, type: 0 })).toBeUndefined();
   });
 
+  it.each([
+    ['one recorded pause', [65536], 'macroDelayTooLong'],
+    ['delays that add up beyond 65535 ms', [16000, 16000, 16000, 16000, 16000], 'macroDelayTooLong'],
+    ['delays that add up to 65535 ms', [16000, 16000, 16000, 16000, 1535], undefined],
+  ] as const)('refuses %s after one action with its own message', (_name, delays, refusal) => {
+    const actions = [key('a'), ...delays.map((delay, i) => ({ id: `d${i}`, type: 2, action: 'time', delay })), key('b')];
+    expect(saveRefusal({ name: 'm', type: 2, actions })).toBe(refusal);
+  });
+
   it('asks on exit before a save and after a change since the last save', () => {
     const saved = { name: 'm', type: 2 as const, actions: [key('a')] };
     expect(exitNeedsDialog(undefined, saved)).toBe(true);

@@ -4,7 +4,8 @@
  */
 import { arrayMove } from '@dnd-kit/sortable';
 import { v4 as uuidv4 } from 'uuid';
-import { MAX_MACRO_NAME_LENGTH, MacroActionType, macroTypes, type Macro, type MacroAction, type MacroType } from '@/device/macros/macro';
+import { exceedsEventDelay } from '@/device/macros/image';
+import { MAX_MACRO_NAME_LENGTH, MacroActionType, UNNAMED_MACRO_NAME, macroTypes, type Macro, type MacroAction, type MacroType } from '@/device/macros/macro';
 
 export const MIN_DELAY = 1;
 export const MAX_DELAY = 16000;
@@ -12,7 +13,7 @@ export const DEFAULT_STANDARD_DELAY = 50;
 /** What a delay field stores when it is left empty. */
 export const EMPTY_DELAY_VALUE = 50;
 /** The name a macro gets when it is renamed to an empty text. */
-export const UNNAMED_MACRO = '未命名';
+export const UNNAMED_MACRO = UNNAMED_MACRO_NAME;
 
 /** -1: no type chosen yet (a new macro between its name and type steps). */
 export const NO_TYPE = -1;
@@ -109,10 +110,15 @@ export function canSaveMacro(macro: WorkingMacro): macro is Macro {
   return macro.name.length > 0 && macro.name.length <= MAX_MACRO_NAME_LENGTH && macro.type !== NO_TYPE;
 }
 
-/** Why a working copy cannot be saved: the key of the message to show. */
-export function saveRefusal(macro: WorkingMacro): 'saveFail' | 'selectMacroType' | undefined {
+/**
+ * Why a working copy cannot be saved: the key of the message to show. Delays that add up
+ * beyond what the mouse can wait after one action are refused here, before anything is
+ * stored or sent, with a message of their own (not the one for a write the mouse missed).
+ */
+export function saveRefusal(macro: WorkingMacro): 'saveFail' | 'selectMacroType' | 'macroDelayTooLong' | undefined {
   if (macro.name.length === 0) return 'saveFail';
   if (macro.type === NO_TYPE) return 'selectMacroType';
+  if (exceedsEventDelay(macro as Macro)) return 'macroDelayTooLong';
   return undefined;
 }
 

@@ -47,6 +47,21 @@ describe('recording', () => {
     ]);
   });
 
+  it('a pause longer than the mouse can wait after one action is recorded as 65535 ms', () => {
+    const state = run(
+      [
+        { type: 'keydown', code: 'KeyA', timeStamp: 10 },
+        { type: 'keyup', code: 'KeyA', timeStamp: 70010 },
+        { type: 'keydown', code: 'KeyB', timeStamp: 135545 },
+      ],
+      measured,
+    );
+    expect(strip(state).filter(([type]) => type === 2)).toEqual([
+      [2, 65535, ''],
+      [2, 65535, ''],
+    ]);
+  });
+
   it('continues a strip with the delay since the record button was clicked', () => {
     const start: RecorderState = { actions: [{ id: 'x', type: 1, webCode: 'KeyA', action: 'keyup' }], lastTime: 1000 };
     expect(strip(run([{ type: 'keydown', code: 'KeyC', timeStamp: 1333 }], measured, start)).slice(1)).toEqual([

@@ -2,6 +2,7 @@
  * The recorder's decisions: which document events become actions, and the delays between
  * them. The strip feeds it the browser's key and mouse events while it records.
  */
+import { MAX_EVENT_DELAY } from '@/device/macros/image';
 import { MacroActionType, type MacroAction } from '@/device/macros/macro';
 import { newId } from './editing';
 
@@ -64,13 +65,13 @@ export function recordedInput(event: RecorderEvent): Pick<MacroAction, 'type' | 
 
 /**
  * Takes one event: after the first action of the strip, a delay (the standard one, or the
- * measured time in whole milliseconds) goes before it. Returns the state unchanged for an
- * ignored event.
+ * measured time in whole milliseconds, at most the 65535 ms the mouse can wait after one
+ * action) goes before it. Returns the state unchanged for an ignored event.
  */
 export function recordEvent(state: RecorderState, event: RecorderEvent, settings: RecordingSettings, makeId: () => string = newId): RecorderState {
   const input = recordedInput(event);
   if (!input) return state;
-  const delay = settings.useStandardDelay ? settings.standardDelay : Math.trunc(event.timeStamp - state.lastTime);
+  const delay = settings.useStandardDelay ? settings.standardDelay : Math.min(MAX_EVENT_DELAY, Math.trunc(event.timeStamp - state.lastTime));
   const actions = [...state.actions];
   if (actions.length > 0) actions.push({ id: makeId(), type: MacroActionType.Delay, action: '', delay });
   actions.push({ id: makeId(), ...input });

@@ -30,6 +30,21 @@ describe('saving', () => {
     expect(mouseHoldsCurrentList(rig.controller)).toBe(true);
   });
 
+  it('a list the mouse took without its keys is kept, and the outcome says the keys missed it', async () => {
+    const rig = makeRig();
+    await rig.open();
+    const mouse = rig.sim.mouse();
+    const receive = mouse.receive.bind(mouse);
+    mouse.receive = (reportId, bytes) => {
+      if (bytes[0] === 0x09) mouse.knobs.failWrites = 1;
+      receive(reportId, bytes);
+    };
+    expect(await saveMacroList(rig.controller, [macro('one')])).toBe('keysFailed');
+    expect(rig.controller.macro.macroList.map((m) => m.name)).toEqual(['one']);
+    expect(stored(rig.controller.getState().deviceName).map((m: Macro) => m.name)).toEqual(['one']);
+    expect(mouseHoldsCurrentList(rig.controller)).toBe(true);
+  });
+
   it('says a failed write failed and keeps the stored list as it was', async () => {
     const rig = makeRig();
     await rig.open();

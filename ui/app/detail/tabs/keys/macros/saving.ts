@@ -12,6 +12,7 @@ import type { Macro } from '@/device/macros/macro';
 import type { MacroStore } from '@/device/macros/store';
 import { assignBinding, assignRefusal, bindingOfMacro, type AssignOutcome, type NewBinding } from '../assign';
 import { KeyBindingType } from '@/device/commands/types';
+import { MacroKeysNotTakenError } from '@/device/context';
 
 /** The parts of the device controller that macro saves need. */
 export interface MacroTarget {
@@ -24,9 +25,13 @@ export interface MacroTarget {
 
 /**
  * written: the mouse took the list; offline: stored, no mouse open; refused: the list cannot
- * be imaged, nothing changed; failed: the mouse did not take it, the stored list is as before.
+ * be imaged, nothing changed; failed: the mouse did not take it, the stored list is as before;
+ * keysFailed: the mouse took the list but not the keys bound to it.
  */
-export type SaveOutcome = 'written' | 'offline' | 'refused' | 'failed';
+export type SaveOutcome = 'written' | 'offline' | 'refused' | 'failed' | 'keysFailed';
+
+/** The list is stored and the mouse holds it (the keys may still have missed it). */
+export const listKept = (outcome: SaveOutcome): boolean => outcome === 'written' || outcome === 'offline' || outcome === 'keysFailed';
 
 // Product name -> the JSON of the list last written to that mouse. Lives as long as the
 // loaded UI, like the device handles, so a route change keeps it.
@@ -68,6 +73,11 @@ export async function saveMacroList(target: MacroTarget, next: Macro[]): Promise
       console.warn('[saveMacroList] refused:', error.message);
       return 'refused';
     }
+    if (error instanceof MacroKeysNotTakenError) {
+      console.error('[saveMacroList]', error);
+      remember(target, true);
+      return 'keysFailed';
+    }
     console.error('[saveMacroList]', error);
     remember(target, false);
     if (target.macro.macroList === next || JSON.stringify(target.macro.macroList) === JSON.stringify(next)) {
@@ -83,13 +93,21 @@ export async function saveMacroList(target: MacroTarget, next: Macro[]): Promise
   return 'written';
 }
 
-/** Deletes macro `index`; the outcome says whether the open mouse took the remaining list. */
+/**
+ * Deletes macro `index`; the outcome says whether the open mouse took the remaining list
+ * ('failed': it did not, and the list is as it has it) and the keys bound to it
+ * ('keysFailed': the list is deleted, the keys did not reach the mouse).
+ */
 export async function deleteMacroAt(target: MacroTarget, index: number): Promise<SaveOutcome> {
   const wasOnline = online(target);
   try {
     await target.deleteMacro(index);
   } catch (error) {
     console.error('[deleteMacroAt]', error);
+    if (error instanceof MacroKeysNotTakenError) {
+      remember(target, true);
+      return 'keysFailed';
+    }
     remember(target, false);
     return 'failed';
   }
@@ -101,7 +119,8 @@ export async function deleteMacroAt(target: MacroTarget, index: number): Promise
 /** Before a button is bound to a macro: the open mouse gets the current list unless it holds it. */
 export async function ensureMouseHoldsList(target: MacroTarget): Promise<boolean> {
   if (!online(target) || mouseHoldsCurrentList(target)) return true;
-  return (await saveMacroList(target, target.macro.macroList)) === 'written';
+  const outcome = await saveMacroList(target, target.macro.macroList);
+  return outcome === 'written' || outcome === 'keysFailed';
 }
 
 export type MacroBindOutcome = AssignOutcome | { status: 'imageFailed' };
