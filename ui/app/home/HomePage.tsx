@@ -1,6 +1,6 @@
 'use client';
 
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
 import { useRouter } from 'next/navigation';
 import { Box, Button, Flex, Text, createIcon } from '@chakra-ui/react';
 import { useDeviceContext } from '@/context';
@@ -29,6 +29,22 @@ function detectElectron(): boolean | undefined {
   return navigator.userAgent.toLowerCase().includes('electron');
 }
 
+interface PageEnvironment {
+  isElectron: boolean | undefined;
+  isDesktopHost: boolean;
+  /** False only while the pre-rendered markup is taken over: the engine is not known there. */
+  known: boolean;
+}
+
+// Both flags are fixed once the page exists: read them once, when the page is first created.
+let engineEnvironment: PageEnvironment | undefined;
+const readEnvironment = (): PageEnvironment =>
+  (engineEnvironment ??= { isElectron: detectElectron(), isDesktopHost: isDesktopHost(), known: true });
+// The pre-rendered page knows neither flag, so it shows what every engine shows: the button and
+// no browser tip, which would otherwise stand in the desktop host's window until hydration.
+const PRE_RENDERED: PageEnvironment = { isElectron: undefined, isDesktopHost: false, known: false };
+const noChanges = () => () => {};
+
 export function detailPath(productName: string): string {
   return '/detail?productName=' + encodeURIComponent(productName);
 }
@@ -38,14 +54,10 @@ export function HomePage() {
   const router = useRouter();
   const { t, lang, changeLanguage } = useLanguage('');
   const { deviceStatus, mouseStatus, connectedMouse } = useDeviceContext();
-  const { devices, loading, scheduleRefresh, requestNewDevice } = useDeviceList(connectedMouse);
-
-  // Read after hydration, so the pre-rendered page (a plain browser) and the first render agree.
-  const [environment, setEnvironment] = useState<{ isElectron: boolean | undefined; isDesktopHost: boolean }>({
-    isElectron: false,
-    isDesktopHost: false,
-  });
-  useEffect(() => setEnvironment({ isElectron: detectElectron(), isDesktopHost: isDesktopHost() }), []);
+  const { devices, loading, answered, scheduleRefresh, requestNewDevice } = useDeviceList(connectedMouse);
+  // In the engine: the flags at creation. Taking over the pre-rendered markup: its values first.
+  const environment = useSyncExternalStore(noChanges, readEnvironment, () => PRE_RENDERED);
+  const showBrowserTip = environment.known && !environment.isElectron && !environment.isDesktopHost;
 
   // A new menu on each language change, so it stands closed with the new label.
   const [menuKey, setMenuKey] = useState(0);
@@ -68,7 +80,7 @@ export function HomePage() {
   );
 
   return (
-    <Flex direction="column" minH="100vh">
+    <Flex direction="column" minH="100vh" data-testid="home-page" data-answered={answered || undefined}>
       <ParticleBackground />
       <Flex as="header" justify="space-between" align="center" px="2rem" py="1.25rem" position="relative" zIndex={1}>
         {/* eslint-disable-next-line @next/next/no-img-element */}
@@ -92,7 +104,8 @@ export function HomePage() {
                 {t('addDevice')}
               </Button>
               <Text textAlign="center" fontSize="sm" color="white" data-testid="device-count">
-                {loading ? t('loading') : t('findDevice', { count: devices.length })}
+                {/* No count before the registry first answered: "0 devices" would be a guess. */}
+                {!answered ? '\u00a0' : loading ? t('loading') : t('findDevice', { count: devices.length })}
               </Text>
             </>
           )}
@@ -101,7 +114,7 @@ export function HomePage() {
               <DeviceCard key={device.address || index} device={device} onOpen={openDevicePage} />
             ))}
           </Flex>
-          {!environment.isElectron && !environment.isDesktopHost && (
+          {showBrowserTip && (
             <Flex gap="0.25rem" color="white" fontSize="sm" data-testid="browser-tip">
               <Box as="span">{t('13_tip')}</Box>
             </Flex>
