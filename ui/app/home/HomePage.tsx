@@ -4,6 +4,7 @@ import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
 import { useRouter } from 'next/navigation';
 import { Box, Button, Flex, Text, createIcon } from '@chakra-ui/react';
 import { useDeviceContext } from '@/context';
+import { findProduct, loadProductConfig } from '@/device/tables';
 import { LanguageMenu, isDesktopHost, useLanguage } from '@/i18n';
 import { DeviceCard } from './DeviceCard';
 import { ParticleBackground } from './ParticleBackground';
@@ -70,6 +71,17 @@ export function HomePage() {
   useEffect(() => {
     scheduleRefresh();
   }, [deviceStatus, mouseStatus, scheduleRefresh]);
+
+  // The device page's code and payload, and the model file its opening reads, load while the
+  // user looks at the cards, so that a click only has to open the mouse and render.
+  useEffect(() => {
+    for (const device of devices) {
+      if (!device.productName) continue;
+      router.prefetch(detailPath(device.productName));
+      // A failure here is the device page's to report when it asks again.
+      loadProductConfig(findProduct(device.productName)).catch(() => {});
+    }
+  }, [devices, router]);
 
   const openDevicePage = useCallback(
     (productName: string) => {
