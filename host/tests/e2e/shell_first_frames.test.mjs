@@ -33,6 +33,9 @@ test('from its first frame the window is dark: no light frame before or after th
   });
   await reader.stop();
 
+  // Every window setting of the program means something here: none is reported as ignored.
+  assert.doesNotMatch(host.stderr(), /has no meaning with WebKitGTK/);
+
   const frames = reader.frames().filter((frame) => frame.at <= loadedAt + WATCH_AFTER_LOAD_MS);
   assert.ok(frames.length > 0, `no frame was read: ${reader.errors()}`);
   assert.ok(frames.some((frame) => frame.at <= loadedAt), 'no frame was read before the first load finished');
