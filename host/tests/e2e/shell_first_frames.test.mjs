@@ -38,7 +38,9 @@ test('from its first frame the window is dark: no light frame before or after th
 
   const frames = reader.frames().filter((frame) => frame.at <= loadedAt + WATCH_AFTER_LOAD_MS);
   assert.ok(frames.length > 0, `no frame was read: ${reader.errors()}`);
-  assert.ok(frames.some((frame) => frame.at <= loadedAt), 'no frame was read before the first load finished');
+  // Before the page paints, the window shows its own colour, the UI's gray.800 (#1a202c).
+  const windowColour = (frame) => frame.mean.every((value, i) => Math.abs(value - [0x1a, 0x20, 0x2c][i]) <= 3);
+  assert.ok(frames.some(windowColour), `no frame showed the window's own colour: ${frames.slice(0, 5).map((f) => f.mean).join(' | ')}`);
   for (const frame of frames) {
     const when = `${frame.at - loadedAt} ms from the first load (mean colour ${frame.mean})`;
     // The page's light parts (logo, texts) are a few per cent of it; the toolkit's grey is all of it.
