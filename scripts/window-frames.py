@@ -4,7 +4,7 @@
 Usage: window-frames.py SECONDS   then write the window's id (decimal) as one line on stdin.
 For every frame it prints one JSON line: the time (epoch ms), the size, the share of light pixels
 (every colour channel at least 200 of 255), the share of dark ones (luminance under 64) and
-the mean colour, each measured over a grid of every 4th pixel.
+the mean colour, each measured over a grid of every 8th pixel.
 """
 import json
 import sys
@@ -16,7 +16,7 @@ gi.require_version("Gdk", "3.0")
 gi.require_version("GdkX11", "3.0")
 from gi.repository import Gdk, GdkX11  # noqa: E402
 
-STEP = 4
+STEP = 8
 
 
 def measure(pixbuf):
