@@ -44,6 +44,10 @@ const readEnvironment = (): PageEnvironment =>
 // The pre-rendered page knows neither flag, so it shows what every engine shows: the button and
 // no browser tip, which would otherwise stand in the desktop host's window until hydration.
 const PRE_RENDERED: PageEnvironment = { isElectron: undefined, isDesktopHost: false, known: false };
+const readPreRendered = (): PageEnvironment => {
+  if (typeof navigator === 'undefined') detectElectron();  // logs that there is no navigator here
+  return PRE_RENDERED;
+};
 const noChanges = () => () => {};
 
 export function detailPath(productName: string): string {
@@ -57,7 +61,7 @@ export function HomePage() {
   const { deviceStatus, mouseStatus, connectedMouse } = useDeviceContext();
   const { devices, loading, answered, scheduleRefresh, requestNewDevice } = useDeviceList(connectedMouse);
   // In the engine: the flags at creation. Taking over the pre-rendered markup: its values first.
-  const environment = useSyncExternalStore(noChanges, readEnvironment, () => PRE_RENDERED);
+  const environment = useSyncExternalStore(noChanges, readEnvironment, readPreRendered);
   const showBrowserTip = environment.known && !environment.isElectron && !environment.isDesktopHost;
 
   // A new menu on each language change, so it stands closed with the new label.
