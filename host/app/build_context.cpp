@@ -34,6 +34,8 @@ shell::WindowConfig mainWindow() {
   window.center = true;
   window.dragDropEnabled = false;
   window.additionalBrowserArgs = "--enable-features=WebHID";
+  // The UI's dark background (gray.800 of its theme): no light frame before the page paints.
+  window.backgroundColor = kPageBackground;
   return window;
 }
 

@@ -115,4 +115,29 @@ Result<std::vector<Grant>> resolveGrants(const Capability& capability) {
   return grants;
 }
 
+std::vector<std::string> enabledBrowserFeatures(const std::optional<std::string>& arguments,
+                                                std::vector<std::string>* ignored) {
+  std::vector<std::string> features;
+  if (!arguments) return features;
+  static constexpr std::string_view kEnable = "--enable-features=";
+  std::string_view rest = *arguments;
+  while (!rest.empty()) {
+    auto space = rest.find(' ');
+    std::string_view word = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    if (word.empty()) continue;
+    if (word.substr(0, kEnable.size()) != kEnable) {
+      if (ignored) ignored->emplace_back(word);
+      continue;
+    }
+    std::string_view list = word.substr(kEnable.size());
+    while (!list.empty()) {
+      auto comma = list.find(',');
+      if (auto name = list.substr(0, comma); !name.empty()) features.emplace_back(name);
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+  }
+  return features;
+}
+
 }  // namespace shell

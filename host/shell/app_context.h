@@ -45,26 +45,59 @@ struct SecurityConfig {
   SecurityPattern pattern = SecurityPattern::Direct;
 };
 
+// One window of the application. Every setting drives the GTK backend as its comment says; the
+// few that have no meaning on this platform say so, and a value other than their default is
+// reported on standard error when the window is made (never taken silently).
 struct WindowConfig {
   std::string label = "main";
   bool create = true;
   std::string url = "index.html";  // an application path, served from the asset table
   std::string title;
-  int width = 800, height = 600;
-  std::optional<int> minWidth, minHeight, maxWidth, maxHeight, x, y;
+  int width = 800, height = 600;  // the minimum wins where it is larger
+  std::optional<int> minWidth, minHeight, maxWidth, maxHeight, x, y;  // geometry hints; position
   bool center = false;
-  bool resizable = true, maximizable = true, minimizable = true, closable = true;
+  bool resizable = true;
+  // false: the window manager offers no maximize (or minimize) action for the window.
+  bool maximizable = true, minimizable = true;
+  bool closable = true;
   bool fullscreen = false, maximized = false;
-  bool focus = true, focusable = true, visible = true, decorations = true, shadow = true;
-  bool transparent = false, alwaysOnTop = false, alwaysOnBottom = false, skipTaskbar = false,
-       contentProtected = false;
-  bool dragDropEnabled = true;  // false: the host takes no drops; they stay with the page
+  bool focus = true, focusable = true, visible = true, decorations = true;
+  // No meaning on X11: the window manager draws the frame and any shadow around it.
+  bool shadow = true;
+  // true: an RGBA visual and a clear view background, so the desktop shows where the page is clear.
+  bool transparent = false;
+  bool alwaysOnTop = false, alwaysOnBottom = false, skipTaskbar = false;
+  // No meaning on X11: any client may read any window's pixels; true is reported, not honoured.
+  bool contentProtected = false;
+  // false: the host takes no drops, so they stay with the page: its own drop zones take them, and
+  // a drop it does not take (which the engine turns into a navigation to the file) is refused by
+  // the navigation policy. true would hand drops from other programs to the host, which has no
+  // taker for them: the shell reports it and keeps to false.
+  bool dragDropEnabled = true;
+  // Chromium-style switches. WebKitGTK takes none, so only their meaning is used:
+  // "--enable-features=A,B" installs the page extensions that provide those features
+  // (PageExtension::browserFeature; WebHID is the host's own); other switches are reported.
   std::optional<std::string> additionalBrowserArgs;
-  bool zoomHotkeysEnabled = false, useHttpsScheme = false, incognito = false,
-       browserExtensionsEnabled = false, javascriptDisabled = false;
+  // true: Ctrl with +, - and 0 zoom the page (WebKitGTK has no zoom keys of its own).
+  bool zoomHotkeysEnabled = false;
+  // The shell serves its pages as app://localhost only; true is reported and not honoured.
+  bool useHttpsScheme = false;
+  // The web context (and its storage) is shared by all windows of the shell; true is reported.
+  bool incognito = false;
+  // WebKitGTK has no browser extensions; true is reported.
+  bool browserExtensionsEnabled = false;
+  bool javascriptDisabled = false;
+  // The force-touch link preview of macOS: no meaning on this platform.
   bool allowLinkPreview = true;
-  std::optional<bool> devtools;
+  std::optional<bool> devtools;  // the web inspector; unset: off
+  // "#rrggbb": what the window and its view show until the page paints (nullopt: the toolkit's).
+  std::optional<std::string> backgroundColor;
 };
+
+// The features "--enable-features=A,B" in a window's browser arguments names ({"A", "B"}); the
+// other switches (to be reported, since no switch reaches WebKitGTK) go to `ignored`.
+std::vector<std::string> enabledBrowserFeatures(const std::optional<std::string>& arguments,
+                                                std::vector<std::string>* ignored = nullptr);
 
 // A resolved grant: one service command, allowed for some windows and local pages.
 struct Grant {

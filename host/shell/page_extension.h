@@ -26,6 +26,9 @@ struct PageExtension {
   std::string name;                 // message handler name; letters, digits and '_' only; "" = none
   std::string documentStartScript;  // injected into the top frame before the page's scripts
   std::function<void(AppHandle&, PageMessage)> onMessage;  // called on the main thread
+  // The browser feature the extension provides ("WebHID"): it is installed only where the
+  // window's additionalBrowserArgs enable that feature. Empty: installed in window "main".
+  std::string browserFeature;
 };
 
 }  // namespace shell

@@ -1,5 +1,6 @@
 #include "webhid_extension.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -72,8 +73,33 @@ struct ServiceHolder {
 WebHidOptions parseWebHidOptions(const std::vector<std::string>& args, bool testOptions) {
   WebHidOptions options;
   static constexpr std::string_view kFake = "--fake-hid";
+  static constexpr std::string_view kProducts = "--simulate=";
+  static constexpr std::string_view kFirmware = "--simulate-firmware=";
   for (const auto& a : args) {
     if (a == "--simulate") options.simulate = true;
+    if (a.compare(0, kProducts.size(), kProducts) == 0) {
+      options.simulate = true;
+      options.simulatedProducts.clear();
+      std::string_view rest = std::string_view(a).substr(kProducts.size());
+      while (!rest.empty()) {
+        auto comma = rest.find(',');
+        std::string key(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if (key == "cable" || key == "dongle") {
+          options.simulatedProducts.push_back(key);
+        } else if (!key.empty()) {
+          logLine("webhid: --simulate knows the products cable and dongle; ignored " + key);
+        }
+      }
+    }
+    if (a.compare(0, kFirmware.size(), kFirmware) == 0) {
+      // The mouse reports its version as digits and dots, as the update page compares them.
+      std::string version = a.substr(kFirmware.size());
+      bool valid = !version.empty() && version.size() <= 16 &&
+                   version.find_first_not_of("0123456789.") == std::string::npos;
+      if (valid) options.simulatedFirmware = version;
+      else logLine("webhid: --simulate-firmware takes a version such as 3.1.1; ignored");
+    }
     if (a.compare(0, kFake.size(), kFake) != 0) continue;
     if (!testOptions) {
       logLine("webhid: --fake-hid is an option of the test build only; ignored");
@@ -90,6 +116,23 @@ std::string udevRuleHint() {
          "then unplug the mouse (or its receiver) and plug it in again.";
 }
 
+std::string simulatorConfigScript(const WebHidOptions& options) {
+  if (options.simulatedProducts.empty() && !options.simulatedFirmware) return "";
+  nlohmann::json config = nlohmann::json::object();
+  for (const char* key : {"cable", "dongle"}) {
+    nlohmann::json product = nlohmann::json::object();
+    if (!options.simulatedProducts.empty()) {
+      bool plugged = std::find(options.simulatedProducts.begin(), options.simulatedProducts.end(), key) !=
+                     options.simulatedProducts.end();
+      product["connected"] = plugged;
+      product["granted"] = plugged;
+    }
+    if (options.simulatedFirmware) product["state"] = {{"version", *options.simulatedFirmware}};
+    config[key] = product;
+  }
+  return "window.__j7simConfig = " + config.dump() + ";\n";
+}
+
 std::string navigatorHidScript(bool scriptControls) {
   const nlohmann::json config = {{"channel", kChannelName}, {"scriptControls", scriptControls}};
   return std::string(kNavigatorHidSource) + "(" + config.dump() + ");\n";
@@ -98,12 +141,14 @@ std::string navigatorHidScript(bool scriptControls) {
 shell::PageExtension makeWebHidExtension(const WebHidOptions& options) {
   shell::PageExtension extension;
   extension.name = kChannelName;
+  extension.browserFeature = "WebHID";  // present where the window's browser arguments enable it
 
   if (options.simulate) {
     auto script = assets::lookupAsset(assets::embeddedAssetTable(), kSimulatorAsset);
     if (script) {
       logLine("webhid: simulated KORVELINE J7 in place of WebHID (--simulate)");
-      extension.documentStartScript.assign(script->begin(), script->end());
+      extension.documentStartScript = simulatorConfigScript(options);
+      extension.documentStartScript.append(script->begin(), script->end());
       extension.onMessage = [](shell::AppHandle&, shell::PageMessage message) {
         message.reply.reject("NotAllowedError: WebHID is simulated in this run.");
       };

@@ -2,6 +2,9 @@
 // WebHID as a page extension of the shell: the navigator.hid page script for window "main" and
 // the HID service behind its message channel. Options come from the command line:
 //   --simulate          the UI's simulated mouse (asset "/sim/webhid-sim.js") in place of WebHID
+//   --simulate=<keys>   the same, with these simulated products plugged in and granted: a comma
+//                       list of "cable" (the mouse on its cable) and "dongle" (the receiver)
+//   --simulate-firmware=<version>  the firmware version the simulated products report ("3.1.1")
 //   --fake-hid=<file>   the scripted fake HID backend instead of hidraw, with its script
 //                       controls in the page (the test build of the program only)
 
@@ -16,6 +19,9 @@ namespace webhid {
 
 struct WebHidOptions {
   bool simulate = false;
+  // The simulated products plugged in at start; empty: the simulator's defaults (the cable).
+  std::vector<std::string> simulatedProducts;
+  std::optional<std::string> simulatedFirmware;
   std::optional<std::filesystem::path> fakeHidScript;
 };
 
@@ -33,6 +39,9 @@ std::string navigatorHidScript(bool scriptControls);
 
 // What a user who cannot open the mouse is told.
 std::string udevRuleHint();
+
+// The script that sets the simulator's options before it runs (empty when all are defaults).
+std::string simulatorConfigScript(const WebHidOptions& options);
 
 shell::PageExtension makeWebHidExtension(const WebHidOptions& options);
 

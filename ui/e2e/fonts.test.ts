@@ -142,3 +142,20 @@ describe('the shipped font', () => {
     }
   }, 240_000);
 });
+
+describe('the first painted frame', () => {
+  it('the two main faces load with the page, asked for before anything is painted', async () => {
+    const app = await openPage('/', 'zh_CN');
+    const timing = await app.page.evaluate((files) => {
+      const paint = performance.getEntriesByName('first-paint')[0]?.startTime ?? Infinity;
+      return files.map((file) => {
+        const entry = performance.getEntriesByType('resource').find((e) => new URL(e.name).pathname === file) as
+          | PerformanceResourceTiming
+          | undefined;
+        return { file, initiator: entry?.initiatorType, beforePaint: entry ? entry.startTime < paint : false };
+      });
+    }, FONT_FILES.slice(0, 2));
+    // A face asked for by the style sheet ("css") would load only once a text needs it.
+    expect(timing).toEqual(FONT_FILES.slice(0, 2).map((file) => ({ file, initiator: 'link', beforePaint: true })));
+  });
+});

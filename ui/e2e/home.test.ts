@@ -200,3 +200,45 @@ describe('where the page runs', () => {
     },
   );
 });
+
+describe('before the page has run', () => {
+  it.each([
+    { where: 'the desktop host', options: { host: 'stub' }, tipEver: false },
+    { where: 'a plain browser', options: {}, tipEver: true },
+  ] as { where: string; options: SimOptions; tipEver: boolean }[])(
+    'in $where: the tip only where it belongs, and no count before the first device query answered',
+    async ({ options, tipEver }) => {
+      const context = await simContext(suite.browser, suite.origin, options);
+      await context.addInitScript(() => {
+        const w = window as unknown as { __j7sim: any; __seen: { tip: boolean; counts: string[]; answeredAt: number } };
+        const seen = (w.__seen = { tip: false as boolean, counts: [] as string[], answeredAt: 0 });
+        // Everything the document ever holds, from the parser's first node on.
+        new MutationObserver(() => {
+          if (document.querySelector('[data-testid="browser-tip"]')) seen.tip = true;
+          const count = document.querySelector<HTMLElement>('[data-testid="device-count"]')?.textContent ?? '';
+          if (seen.counts[seen.counts.length - 1] !== count) seen.counts.push(count);
+        }).observe(document, { childList: true, subtree: true, characterData: true });
+        // The first device query answers late, so the time before it can be seen.
+        const hid = w.__j7sim.hid;
+        const getDevices = hid.getDevices.bind(hid);
+        let calls = 0;
+        hid.getDevices = async () => {
+          const list = await getDevices();
+          if (++calls === 1) await new Promise((resolve) => setTimeout(resolve, 800));
+          return list;
+        };
+      });
+      const page = await context.newPage();
+      suite.track({ context, page });
+      await page.goto(suite.origin + '/');
+      await expect.poll(() => cardNames(page), { timeout: 20_000 }).toEqual(['KORVELINE J7']);
+      await expect.poll(() => countLine(page)).toBe('当前发现 1 个设备');
+      const seen = await page.evaluate(() => (window as unknown as { __seen: { tip: boolean; counts: string[] } }).__seen);
+      expect(seen.tip).toBe(tipEver);
+      // Blank until the first answer, then the real count: never a "0 devices" guess.
+      const shown = seen.counts.filter((text) => text.trim() !== '' && text !== '\u00a0');
+      expect(shown[0]).toBe('当前发现 1 个设备');
+      expect(shown).not.toContain('当前发现 0 个设备');
+    },
+  );
+});

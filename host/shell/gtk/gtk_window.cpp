@@ -1,6 +1,9 @@
 #include "gtk_window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -18,7 +21,31 @@ GtkWindowBackend::GtkWindowBackend(GtkRuntime& runtime, WindowConfig config)
 
 GtkWindowBackend::~GtkWindowBackend() = default;
 
+namespace {
+
+// Settings this platform cannot honour are named on standard error rather than taken silently.
+void reportSettingsWithoutMeaning(const WindowConfig& config) {
+  std::vector<std::string> unsupported;
+  if (config.contentProtected) unsupported.push_back("contentProtected");
+  if (config.dragDropEnabled) unsupported.push_back("dragDropEnabled (drops stay with the page)");
+  if (config.useHttpsScheme) unsupported.push_back("useHttpsScheme (pages come from app://localhost)");
+  if (config.incognito) unsupported.push_back("incognito (the web context is shared)");
+  if (config.browserExtensionsEnabled) unsupported.push_back("browserExtensionsEnabled");
+  if (!config.allowLinkPreview) unsupported.push_back("allowLinkPreview");
+  std::vector<std::string> switches;
+  enabledBrowserFeatures(config.additionalBrowserArgs, &switches);
+  for (const auto& word : switches) unsupported.push_back("additionalBrowserArgs " + word);
+  for (const auto& what : unsupported) {
+    std::fprintf(stderr, "shell: window \"%s\": %s has no meaning with WebKitGTK; ignored\n", config.label.c_str(),
+                 what.c_str());
+  }
+  if (!unsupported.empty()) std::fflush(stderr);
+}
+
+}  // namespace
+
 void GtkWindowBackend::create(const AppContext& context) {
+  reportSettingsWithoutMeaning(config_);
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, config_.title.c_str());
@@ -66,7 +93,24 @@ void GtkWindowBackend::create(const AppContext& context) {
     g_object_unref(borrowed);
   }
 
+  if (config_.transparent) {
+    // Clear where the page is clear: an RGBA visual (where the screen has one) and no fill.
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) gtk_widget_set_visual(window_, rgba);
+    gtk_widget_set_app_paintable(window_, TRUE);
+  } else {
+    paintBackground();
+  }
+  if (!config_.maximizable || !config_.minimizable) {
+    g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+      const WindowConfig& config = static_cast<GtkWindowBackend*>(self)->config_;
+      // With GDK_FUNC_ALL set, the other bits name the actions taken away.
+      int functions = GDK_FUNC_ALL | (config.maximizable ? 0 : GDK_FUNC_MAXIMIZE) |
+                      (config.minimizable ? 0 : GDK_FUNC_MINIMIZE);
+      gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
+    }), this);
+  }
   view_ = createWebView(runtime_, config_, context, this);
+  paintViewBackground();
   reportFirstLoadWhenAsked(view_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
@@ -86,6 +130,39 @@ void GtkWindowBackend::create(const AppContext& context) {
     gtk_widget_show(GTK_WIDGET(view_));
   }
   loadStartPage(view_, config_.url);
+}
+
+// The window's own colour from its first frame: the X server fills the window with it when it is
+// mapped (before GTK draws), GTK paints it behind the view, and the view shows it until the page
+// paints. Without it the desktop's theme shows light grey for a second or two.
+void GtkWindowBackend::paintBackground() {
+  if (!config_.backgroundColor) return;
+  GdkRGBA colour;
+  if (!gdk_rgba_parse(&colour, config_.backgroundColor->c_str())) return;
+  colour.alpha = 1.0;
+  GtkCssProvider* css = gtk_css_provider_new();
+  const std::string rule = "window { background-color: " + *config_.backgroundColor + "; }";
+  if (gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr)) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  g_object_unref(css);
+  background_ = colour;
+  g_signal_connect(window_, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(gtk_widget_get_window(widget), &static_cast<GtkWindowBackend*>(self)->background_);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }), this);
+}
+
+void GtkWindowBackend::paintViewBackground() {
+  if (!view_) return;
+  if (config_.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  } else if (config_.backgroundColor) {
+    webkit_web_view_set_background_color(view_, &background_);
+  }
 }
 
 void GtkWindowBackend::destroy() {

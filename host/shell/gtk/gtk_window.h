@@ -41,6 +41,8 @@ class GtkWindowBackend : public WindowBackend, public std::enable_shared_from_th
   WindowEvent emit(WindowEventKind kind);
 
  private:
+  void paintBackground();
+  void paintViewBackground();
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer self);
@@ -53,6 +55,7 @@ class GtkWindowBackend : public WindowBackend, public std::enable_shared_from_th
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::string pageKey_;
+  GdkRGBA background_{};
   int lastX_ = 0, lastY_ = 0, lastWidth_ = 0, lastHeight_ = 0;
   std::mutex handlersMutex_;
   std::vector<std::shared_ptr<std::function<void(WindowEvent&)>>> handlers_;

@@ -1,5 +1,6 @@
 #include "webview.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "gtk_runtime.h"
@@ -30,15 +31,35 @@ void addDocumentStartScript(WebKitUserContentManager* manager, const std::string
 // not created: the configurator has exactly one window.
 GtkWidget* refuseNewWindow(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// Ctrl with +, - and 0: the page's zoom up, down and back, in steps of a tenth.
+gboolean zoomOnKeys(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  if (!(event->state & GDK_CONTROL_MASK)) return FALSE;
+  auto* view = WEBKIT_WEB_VIEW(widget);
+  double zoom = webkit_web_view_get_zoom_level(view);
+  switch (event->keyval) {
+    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_KP_Add: zoom = std::min(zoom + 0.1, 5.0); break;
+    case GDK_KEY_minus: case GDK_KEY_KP_Subtract: zoom = std::max(zoom - 0.1, 0.3); break;
+    case GDK_KEY_0: case GDK_KEY_KP_0: zoom = 1.0; break;
+    default: return FALSE;
+  }
+  webkit_web_view_set_zoom_level(view, zoom);
+  return TRUE;
+}
+
 }  // namespace
 
 WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
                              const AppContext& context, GtkWindowBackend* window) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  // Page extensions belong to window "main" only.
+  // A page extension that provides a browser feature goes where the window's browser arguments
+  // enable that feature; the others belong to window "main".
+  const std::vector<std::string> features = enabledBrowserFeatures(config.additionalBrowserArgs);
   std::vector<const PageExtension*> extensions;
-  if (config.label == "main") {
-    for (const auto& extension : runtime.config().pageExtensions) extensions.push_back(&extension);
+  for (const auto& extension : runtime.config().pageExtensions) {
+    bool wanted = extension.browserFeature.empty()
+                      ? config.label == "main"
+                      : std::find(features.begin(), features.end(), extension.browserFeature) != features.end();
+    if (wanted) extensions.push_back(&extension);
   }
 
   // The channel script first: the others reach the host through it.
@@ -71,6 +92,7 @@ WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
   webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(false));
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (config.zoomHotkeysEnabled) g_signal_connect(view, "key-press-event", G_CALLBACK(zoomOnKeys), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);
   guardNavigation(view, runtime);
   return view;

@@ -30,6 +30,10 @@ TEST(BuildContextTest, OneWindowMainAtItsMinimumSizeCentred) {
   EXPECT_FALSE(w.dragDropEnabled);
   EXPECT_EQ(w.additionalBrowserArgs, "--enable-features=WebHID");
   EXPECT_FALSE(w.zoomHotkeysEnabled);
+  // The UI's dark background from the first frame, before the page paints.
+  EXPECT_EQ(w.backgroundColor, "#1a202c");
+  // The browser arguments are what install WebHID in the window.
+  EXPECT_EQ(shell::enabledBrowserFeatures(w.additionalBrowserArgs), std::vector<std::string>{"WebHID"});
 }
 
 TEST(BuildContextTest, TheCapabilityResolvesToExactlyTheFiveGrants) {

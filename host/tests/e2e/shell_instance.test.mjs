@@ -60,8 +60,7 @@ describe('many starts at once', () => {
 
     const mainWindow = await mainWindowOf(running[0].pid);
     const trayIcon = await x11.waitForWindow({ className: '^korveline-j7-tray$', onlyVisible: true }, { timeout: 60000 });
-    // Let late windows (if any start slipped through) appear before counting.
-    await new Promise((resolve) => setTimeout(resolve, 2000));
+    // Every other start has ended (above), so no late window can come from one of them: count now.
     const windows = [];
     for (const id of await x11.findWindows({ name: '^KORVELINE J7$', onlyVisible: true })) {
       if ((await x11.windowGeometry(id)).width >= 1000) windows.push(id);

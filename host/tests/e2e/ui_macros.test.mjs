@@ -39,8 +39,9 @@ describe('the macro editor in the host (--simulate)', () => {
     // A click during the tab's entrance can miss its box: select again until the key panel opens.
     await waitFor(async () => {
       await clickWhenReady(session, keyBox(2));
-      await new Promise((resolve) => setTimeout(resolve, 300));
-      return (await session.execute(`return !!document.querySelector('[data-panel-tab="recordMacro"]')`)) === true;
+      // The panel, as soon as it opens; a click that missed shows nothing for a while.
+      return waitFor(() => session.execute(`return !!document.querySelector('[data-panel-tab="recordMacro"]')`),
+        { timeout: 600, interval: 30, what: 'the key panel' }).catch(() => false);
     }, { what: 'the key panel of the selected button' });
     await clickWhenReady(session, '[data-panel-tab="recordMacro"]');
     await clickWhenReady(session, '[data-testid="new-macro"]');

@@ -39,4 +39,22 @@ TEST(PermissionTest, ResolvesKnownPermissionsAndRefusesUnknownOnes) {
   EXPECT_TRUE(grants.value()[1].localPagesOnly);
 }
 
+TEST(BrowserArgumentsTest, NameTheFeaturesTheyEnableAndTheSwitchesNothingTakes) {
+  struct Case {
+    std::optional<std::string> arguments;
+    std::vector<std::string> features, ignored;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, {}, {}},
+      {"--enable-features=WebHID", {"WebHID"}, {}},
+      {"--enable-features=WebHID,WebUSB  --disable-gpu", {"WebHID", "WebUSB"}, {"--disable-gpu"}},
+      {"--enable-features= --enable-featuresWebHID", {}, {"--enable-featuresWebHID"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> ignored;
+    EXPECT_EQ(shell::enabledBrowserFeatures(c.arguments, &ignored), c.features) << c.arguments.value_or("(unset)");
+    EXPECT_EQ(ignored, c.ignored) << c.arguments.value_or("(unset)");
+  }
+}
+
 }  // namespace

@@ -26,6 +26,39 @@ TEST(WebHidOptions, ReadsSimulateAndFakeHidFromTheCommandLine) {
   EXPECT_FALSE(parseWebHidOptions({"x", "--simulated"}, true).simulate);
 }
 
+TEST(WebHidOptions, SimulateTakesTheProductsPluggedInAndTheFirmwareVersion) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> products;
+    std::optional<std::string> firmware;
+    std::string config;  // the script that configures the simulator, empty for its defaults
+  };
+  const std::vector<Case> cases = {
+      {{"--simulate"}, {}, std::nullopt, ""},
+      {{"--simulate=cable,dongle"}, {"cable", "dongle"}, std::nullopt,
+       R"(window.__j7simConfig = {"cable":{"connected":true,"granted":true},"dongle":{"connected":true,"granted":true}};)"},
+      {{"--simulate=dongle"}, {"dongle"}, std::nullopt,
+       R"(window.__j7simConfig = {"cable":{"connected":false,"granted":false},"dongle":{"connected":true,"granted":true}};)"},
+      {{"--simulate", "--simulate-firmware=3.1.1"}, {}, "3.1.1",
+       R"(window.__j7simConfig = {"cable":{"state":{"version":"3.1.1"}},"dongle":{"state":{"version":"3.1.1"}}};)"},
+      // Unknown products and versions that are not digits and dots are left out.
+      {{"--simulate=mouse,cable", "--simulate-firmware=1.0\"};alert(1);//"}, {"cable"}, std::nullopt,
+       R"(window.__j7simConfig = {"cable":{"connected":true,"granted":true},"dongle":{"connected":false,"granted":false}};)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"korveline-j7"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    testing::internal::CaptureStderr();
+    auto options = parseWebHidOptions(args, false);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(options.simulate) << c.args[0];
+    EXPECT_EQ(options.simulatedProducts, c.products) << c.args[0];
+    EXPECT_EQ(options.simulatedFirmware, c.firmware) << c.args[0];
+    const std::string script = simulatorConfigScript(options);
+    EXPECT_EQ(script.empty() ? "" : script.substr(0, script.size() - 1), c.config) << c.args[0];
+  }
+}
+
 TEST(WebHidOptions, TheShippedProgramRefusesTheFakeDevices) {
   testing::internal::CaptureStderr();
   auto shipped = parseWebHidOptions({"korveline-j7", "--simulate", "--fake-hid=/tmp/devices.json"}, false);

@@ -1,9 +1,10 @@
 'use client';
 
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
 import { useRouter } from 'next/navigation';
 import { Box, Button, Flex, Text, createIcon } from '@chakra-ui/react';
 import { useDeviceContext } from '@/context';
+import { findProduct, loadProductConfig } from '@/device/tables';
 import { LanguageMenu, isDesktopHost, useLanguage } from '@/i18n';
 import { DeviceCard } from './DeviceCard';
 import { ParticleBackground } from './ParticleBackground';
@@ -29,6 +30,26 @@ function detectElectron(): boolean | undefined {
   return navigator.userAgent.toLowerCase().includes('electron');
 }
 
+interface PageEnvironment {
+  isElectron: boolean | undefined;
+  isDesktopHost: boolean;
+  /** False only while the pre-rendered markup is taken over: the engine is not known there. */
+  known: boolean;
+}
+
+// Both flags are fixed once the page exists: read them once, when the page is first created.
+let engineEnvironment: PageEnvironment | undefined;
+const readEnvironment = (): PageEnvironment =>
+  (engineEnvironment ??= { isElectron: detectElectron(), isDesktopHost: isDesktopHost(), known: true });
+// The pre-rendered page knows neither flag, so it shows what every engine shows: the button and
+// no browser tip, which would otherwise stand in the desktop host's window until hydration.
+const PRE_RENDERED: PageEnvironment = { isElectron: undefined, isDesktopHost: false, known: false };
+const readPreRendered = (): PageEnvironment => {
+  if (typeof navigator === 'undefined') detectElectron();  // logs that there is no navigator here
+  return PRE_RENDERED;
+};
+const noChanges = () => () => {};
+
 export function detailPath(productName: string): string {
   return '/detail?productName=' + encodeURIComponent(productName);
 }
@@ -38,14 +59,10 @@ export function HomePage() {
   const router = useRouter();
   const { t, lang, changeLanguage } = useLanguage('');
   const { deviceStatus, mouseStatus, connectedMouse } = useDeviceContext();
-  const { devices, loading, scheduleRefresh, requestNewDevice } = useDeviceList(connectedMouse);
-
-  // Read after hydration, so the pre-rendered page (a plain browser) and the first render agree.
-  const [environment, setEnvironment] = useState<{ isElectron: boolean | undefined; isDesktopHost: boolean }>({
-    isElectron: false,
-    isDesktopHost: false,
-  });
-  useEffect(() => setEnvironment({ isElectron: detectElectron(), isDesktopHost: isDesktopHost() }), []);
+  const { devices, loading, answered, scheduleRefresh, requestNewDevice } = useDeviceList(connectedMouse);
+  // In the engine: the flags at creation. Taking over the pre-rendered markup: its values first.
+  const environment = useSyncExternalStore(noChanges, readEnvironment, readPreRendered);
+  const showBrowserTip = environment.known && !environment.isElectron && !environment.isDesktopHost;
 
   // A new menu on each language change, so it stands closed with the new label.
   const [menuKey, setMenuKey] = useState(0);
@@ -59,6 +76,17 @@ export function HomePage() {
     scheduleRefresh();
   }, [deviceStatus, mouseStatus, scheduleRefresh]);
 
+  // The device page's code and payload, and the model file its opening reads, load while the
+  // user looks at the cards, so that a click only has to open the mouse and render.
+  useEffect(() => {
+    for (const device of devices) {
+      if (!device.productName) continue;
+      router.prefetch(detailPath(device.productName));
+      // A failure here is the device page's to report when it asks again.
+      loadProductConfig(findProduct(device.productName)).catch(() => {});
+    }
+  }, [devices, router]);
+
   const openDevicePage = useCallback(
     (productName: string) => {
       if (!productName) return;
@@ -68,7 +96,7 @@ export function HomePage() {
   );
 
   return (
-    <Flex direction="column" minH="100vh">
+    <Flex direction="column" minH="100vh" data-testid="home-page" data-answered={answered || undefined}>
       <ParticleBackground />
       <Flex as="header" justify="space-between" align="center" px="2rem" py="1.25rem" position="relative" zIndex={1}>
         {/* eslint-disable-next-line @next/next/no-img-element */}
@@ -92,7 +120,8 @@ export function HomePage() {
                 {t('addDevice')}
               </Button>
               <Text textAlign="center" fontSize="sm" color="white" data-testid="device-count">
-                {loading ? t('loading') : t('findDevice', { count: devices.length })}
+                {/* No count before the registry first answered: "0 devices" would be a guess. */}
+                {!answered ? '\u00a0' : loading ? t('loading') : t('findDevice', { count: devices.length })}
               </Text>
             </>
           )}
@@ -101,7 +130,7 @@ export function HomePage() {
               <DeviceCard key={device.address || index} device={device} onOpen={openDevicePage} />
             ))}
           </Flex>
-          {!environment.isElectron && !environment.isDesktopHost && (
+          {showBrowserTip && (
             <Flex gap="0.25rem" color="white" fontSize="sm" data-testid="browser-tip">
               <Box as="span">{t('13_tip')}</Box>
             </Flex>

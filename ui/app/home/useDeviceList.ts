@@ -9,6 +9,8 @@ export const REFRESH_DEBOUNCE_MS = 300;
 export interface DeviceList {
   devices: HidDeviceRecord[];
   loading: boolean;
+  /** A refresh has answered since the page was created: until then the list is not known. */
+  answered: boolean;
   /** Starts one refresh 300 ms after the last call. */
   scheduleRefresh: () => void;
   /** Opens the engine's device chooser; a choice refreshes the list at once. */
@@ -22,6 +24,7 @@ export interface DeviceList {
 export function useDeviceList(connectedMouse: unknown): DeviceList {
   const [devices, setDevices] = useState<HidDeviceRecord[]>([]);
   const [loading, setLoading] = useState(false);
+  const [answered, setAnswered] = useState(false);
   const [refreshCounter, setRefreshCounter] = useState(0);
   const pendingTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const listening = useRef(false);
@@ -57,6 +60,7 @@ export function useDeviceList(connectedMouse: unknown): DeviceList {
       show([]);
     } finally {
       setLoading(false);
+      setAnswered(true);
     }
   }, []);
 
@@ -98,5 +102,5 @@ export function useDeviceList(connectedMouse: unknown): DeviceList {
     };
   }, [scheduleRefresh]);
 
-  return { devices, loading, scheduleRefresh, requestNewDevice };
+  return { devices, loading, answered, scheduleRefresh, requestNewDevice };
 }

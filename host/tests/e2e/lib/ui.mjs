@@ -140,13 +140,13 @@ export async function clickWhenReady(session, selector, { using = 'css selector'
 }
 
 /**
- * Waits until the home page has taken over its pre-rendered markup: inside the host the browser
- * tip of the pre-rendered page goes away at that moment, and only then do its controls answer.
+ * Waits until the home page has taken over its pre-rendered markup and its first device query
+ * has answered (it marks itself then); only then do its controls answer.
  */
 export function waitForHomePage(session, timeout = 30000) {
   return waitFor(
     () => session.execute(`return !!document.querySelector('[data-testid="add-device"]')
-      && !document.querySelector('[data-testid="browser-tip"]')`),
+      && !!document.querySelector('[data-testid="home-page"][data-answered]')`),
     { timeout, what: 'the home page to run' },
   );
 }
