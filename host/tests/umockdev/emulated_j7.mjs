@@ -126,5 +126,5 @@ export async function startEmulatedJ7() {
     await waitFor(() => child.exitCode !== null || child.signalCode !== null, { timeout: 10000, what: 'the testbed to end' }).catch(() => child.kill('SIGKILL'));
   }
 
-  return { env, sim, plug, unplug, outputs, close, stderr: () => stderr };
+  return { env, sim, plug, unplug, isPlugged: (id) => plugged.has(id), outputs, close, stderr: () => stderr };
 }

@@ -3,11 +3,14 @@
 // reports and the udev hot-plug monitor all run for real, under umockdev's preload. Behind the
 // nodes answers the project's one simulated mouse (emulated_j7.mjs).
 import assert from 'node:assert/strict';
+import { chmodSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { waitFor, x11 } from '../e2e/lib/index.mjs';
-import { clickWhenReady, removeHome, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from '../e2e/lib/ui.mjs';
+import { hostBinary, waitFor, x11 } from '../e2e/lib/index.mjs';
+import { clickWhenReady, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from '../e2e/lib/ui.mjs';
 import { isolatedHome } from '../e2e/lib/env.mjs';
+import { startFirmwareServer } from '../../../scripts/firmware-server.mjs';
 import { startEmulatedJ7 } from './emulated_j7.mjs';
 
 // The simulator runs in a context of its own: its arrays compare by value only as plain data.
@@ -24,6 +27,29 @@ async function acceptChooser() {
   await x11.sendKey(id, 'alt+o');
 }
 
+/** Opens the device page of the cable mouse from the home page and waits for its settings read. */
+async function openDevicePage(session) {
+  await waitForHomePage(session);
+  emu.sim.log.clear();
+  await clickWhenReady(session, '//*[@data-testid="device-card"]', { using: 'xpath' });
+  await waitForElement(session, '[data-testid="device-page"]');
+  await waitFor(() => emu.sim.log.sent(0x0e, 'cable').length === 1, { what: 'the settings read', timeout: 30000 });
+}
+
+/**
+ * The shipped program, started without the right to override file modes: the tests run as
+ * root, for whom a node of mode 000 would open all the same.
+ */
+function withoutDacOverride(home) {
+  const wrapper = join(home.root, 'no-dac-override.sh');
+  writeFileSync(wrapper, `#!/bin/sh
+if [ "$(id -u)" -eq 0 ]; then exec setpriv --bounding-set=-dac_override,-dac_read_search "${hostBinary()}" "$@"; fi
+exec "${hostBinary()}" "$@"
+`);
+  chmodSync(wrapper, 0o755);
+  return wrapper;
+}
+
 /** Shows a tab of the device page and waits until its content has come in. */
 async function showTab(session, label, panel) {
   await waitFor(async () => {
@@ -38,27 +64,35 @@ async function showTab(session, label, panel) {
   );
 }
 
+let emu;
+
 describe('the shipped program with an emulated USB J7 on hidraw', () => {
-  let emu;
   let home;
   let host;
+  let server;
+  let env;
 
   /** What the program wrote to a mouse's configuration node since `from`, per report. */
   const configWrites = (mouse, from = 0) => emu.outputs.slice(from).filter((o) => o.mouse === mouse && o.iface === 'config').map((o) => o.data);
 
   before(async () => {
     emu = await startEmulatedJ7();
+    // An older mouse, so the other-settings tab offers the update.
+    emu.sim.mouse('cable').state.version = '3.1.1';
     await emu.plug('cable');
     home = isolatedHome('j7-hidraw-');
+    server = await startFirmwareServer();
+    env = { ...emu.env, J7_FIRMWARE_SERVER: server.origin };
   });
   after(async () => {
     await host?.close();
     await emu?.close();
+    await server?.close();
     await removeHome(home);
   });
 
   test('the chooser lists the emulated mouse and grants it', async () => {
-    host = await startUiHost({ home, env: emu.env });
+    host = await startUiHost({ home, env });
     const { session } = host;
     await waitForHomePage(session);
     assert.deepEqual(await session.evaluate('navigator.hid.getDevices().then((d) => d.length)'), { ok: true, value: 0 });
@@ -71,7 +105,9 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
   });
 
   test('after a restart, getDevices returns both interfaces from the grant file', async () => {
-    host = await startUiHost({ home, env: emu.env });
+    // A second mouse, never granted, stays plugged in from here on; nothing may reach it.
+    await emu.plug('dongle');
+    host = await startUiHost({ home, env });
     const listed = await host.session.evaluate(
       `navigator.hid.getDevices().then((list) => list.map((d) => ({ name: d.productName, vid: d.vendorId, pid: d.productId,
          pages: d.collections.map((c) => [c.usagePage, c.usage, c.inputReports.map((r) => r.reportId), c.outputReports.map((r) => r.reportId)]) }))
@@ -89,10 +125,7 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
     const { session } = host;
     await waitForHomePage(session);
     const from = emu.outputs.length;
-    emu.sim.log.clear();
-    await clickWhenReady(session, '//*[@data-testid="device-card"]', { using: 'xpath' });
-    await waitForElement(session, '[data-testid="device-page"]');
-    await waitFor(() => emu.sim.log.sent(0x0e, 'cable').length === 1, { what: 'the settings read' });
+    await openDevicePage(session);
     // Every report on the node is one whole 64-byte frame behind report id 0xF0, and the mouse
     // took exactly those bytes.
     const written = configWrites('cable', from);
@@ -120,4 +153,101 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
     assert.deepEqual(plain(emu.sim.mouse('cable').state.settings.dpi), [800, 2400, 3200, 5000, 6400, 12000]);
     assert.deepEqual(await waitForValue(() => texts(session, '.chakra-alert'), ['已设置'], { what: 'the success toast' }), ['已设置']);
   });
+
+  test('a whole firmware update runs over the update interface', async () => {
+    const { session } = host;
+    Object.assign(emu.sim.firmware('cable').knobs, { doneDelayMs: 400 });
+    const from = emu.outputs.length;
+    await startUpdate(session);
+    const toast = await waitFor(async () => (await texts(session, '.chakra-toast')).find((t) => t.includes('固件升级成功')) ?? null,
+      { what: 'the success toast', timeout: 120000 });
+    assert.match(toast, /固件升级成功/);
+    const firmware = emu.sim.firmware('cable');
+    assert.deepEqual(plain({ completed: firmware.completedUpdates, errors: [...firmware.protocolErrors, ...firmware.seqErrors] }), { completed: 1, errors: [] });
+    // Every report of the update went over the update node, whole, and the mouse took them all.
+    const updates = emu.outputs.slice(from).filter((o) => o.mouse === 'cable' && o.iface === 'update').map((o) => o.data);
+    assert.ok(updates.length > 1000, `${updates.length} update reports`);
+    assert.ok(updates.every((r) => r.length === 65 && r[0] === 0xab));
+    const taken = emu.sim.log.entries.filter((e) => e.product === 'cable' && e.iface === 'ota' && e.dir === 'out').slice(-updates.length).map((e) => [e.reportId, ...e.data]);
+    assert.deepEqual(plain(taken), updates);
+    assert.equal(emu.sim.mouse('cable').state.version, '3.1.2');
+  });
+
+  test('unplugging in the middle of a write fails clearly, and a replug brings the mouse back', async () => {
+    const { session } = host;
+    emu.sim.setKnobs({ silent: true }, 'cable');
+    if (!(await session.execute(`return !!document.querySelector('[data-testid="device-page"]')`))) await openDevicePage(session);
+    await showTab(session, 'DPI设置', 'mousedpi');
+    const field = await waitForElement(session, SELECTED_DPI_FIELD);
+    const from = emu.outputs.length;
+    await session.sendKeys(field, `${BACKSPACE.repeat(4)}4000${ENTER}`);
+    await waitFor(() => configWrites('cable', from).length > 0, { what: 'a write on its way' });
+    await emu.unplug('cable');
+    emu.sim.setKnobs({ silent: false }, 'cable');
+    emu.sim.mouse('cable').state.version = '3.1.1';
+    // The page leaves the mouse that went away and says nothing of a success.
+    await waitFor(() => session.execute(`return !document.querySelector('[data-testid="device-page"]')`), { what: 'the device page to close' });
+    await waitForHomePage(session);
+    assert.deepEqual(await waitForValue(() => texts(session, '[data-testid="device-name"]'), [], { what: 'no device card' }), []);
+    await emu.plug('cable');
+    await openDevicePage(session);
+  });
+
+  test('unplugging in the middle of an update fails clearly, and a replug brings the mouse back', async () => {
+    const { session } = host;
+    // The mouse goes away after its 40th payload, while the page is still sending.
+    Object.assign(emu.sim.firmware('cable').knobs, { unplugAfterPayloads: 40 });
+    await startUpdate(session);
+    await waitFor(() => !emu.isPlugged('cable'), { what: 'the unplug', timeout: 60000 }).catch(async (error) => {
+      const f = emu.sim.firmware('cable');
+      await saveScreenshot(session, 'hidraw-update-unplug');
+      throw new Error(`${error.message}: ${JSON.stringify({ commands: f.commands.length, knobs: f.knobs, errors: [...f.protocolErrors, ...f.seqErrors], tail: emu.sim.log.text().slice(-1500) })}`);
+    });
+    const toast = await waitFor(async () => (await texts(session, '.chakra-toast')).find((t) => t.includes('固件升级失败')) ?? null,
+      { what: 'the failure toast', timeout: 60000 });
+    assert.match(toast, /固件升级失败，请重试/);
+    await emu.plug('cable');
+    await waitForHomePage(session);
+    await openDevicePage(session);
+  });
+
+  test('the second mouse was never written to', () => {
+    assert.ok(emu.outputs.some((o) => o.mouse === 'cable'));
+    assert.deepEqual(emu.outputs.filter((o) => o.mouse === 'dongle'), []);
+  });
+
+  test('a node that cannot be opened gives the udev rule on stderr and no crash', async () => {
+    await host.close();
+    host = undefined;
+    await emu.unplug('cable');
+    await emu.unplug('dongle');
+    await emu.plug('cable', { deny: true });
+    host = await startUiHost({ home, env, binary: withoutDacOverride(home) });
+    const { session } = host;
+    await waitForHomePage(session);
+    await clickWhenReady(session, '//*[@data-testid="device-card"]', { using: 'xpath' });
+    const line = await waitFor(() => host.output().split('\n').find((l) => l.includes('Cannot open')), { what: 'the refusal on stderr' });
+    assert.match(line, /permission denied/);
+    assert.ok(line.includes('sudo install -m 644 packaging/udev/69-korveline-j7.rules /etc/udev/rules.d/'), line);
+    assert.ok(line.includes('sudo udevadm control --reload-rules && sudo udevadm trigger'), line);
+    // Still running and answering.
+    assert.equal(host.exitCode(), null);
+    assert.deepEqual(await session.evaluate('Promise.resolve(1 + 1)'), { ok: true, value: 2 });
+    assert.deepEqual(configWrites('cable', emu.outputs.length), []);
+  });
 });
+
+/** The other-settings tab's upgrade button and the dialog's confirmation. */
+async function startUpdate(session) {
+  await showTab(session, '其他设置', 'mousesetting');
+  const tips = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-tips"]';
+  await waitForValue(() => texts(session, tips), ['检测到最新版本：V3.1.2，请更新'], { what: 'the upgrade offer', timeout: 30000 });
+  await waitFor(
+    () => session.execute(`const c = document.querySelector('[data-panel="mousesetting"] [data-testid="tab-content"]');
+      const b = c && c.querySelector('[data-testid="row-mouseVersion"] [data-testid="row-button"]');
+      return !!b && !b.disabled && c.style.transform === '' && c.style.opacity === '' && getComputedStyle(c).visibility === 'visible';`),
+    { what: 'the other-settings tab to settle', timeout: 60000 },
+  );
+  await clickWhenReady(session, '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-button"]', { timeout: 60000 });
+  await clickWhenReady(session, '[data-testid="firmware-confirm"]');
+}
