@@ -117,14 +117,18 @@ class Node:
                 report = self.inputs.get(timeout=0.2)
             except queue.Empty:
                 continue
-            while not self.closed.is_set() and self.unread_bytes() > 0:
-                time.sleep(0.002)
-            if self.closed.is_set():
-                return
             try:
                 os.write(self.master, report)
             except OSError:
                 return
+            # The pty hands bytes over to the reading side a moment later (a kernel work item):
+            # wait until they are there, or a little while in case the program took them at
+            # once, and then until the program has read them all.
+            deadline = time.monotonic() + 0.2
+            while not self.closed.is_set() and self.unread_bytes() == 0 and time.monotonic() < deadline:
+                time.sleep(0.0005)
+            while not self.closed.is_set() and self.unread_bytes() > 0:
+                time.sleep(0.001)
 
     def close(self):
         self.closed.set()
@@ -171,8 +175,8 @@ class Testbed:
             usb_attrs += ['serial', serial]
         usb = self.bed.add_device('usb', 'usb1/' + port, None, usb_attrs,
                                   ['DEVTYPE', 'usb_device', 'PRODUCT', '%x/%x/100' % (vid, pid)])
-        # Added before any node, so the events go out in the kernel's order: parents first.
-        self.bed.uevent(usb, 'add')
+        # Under the preload each add_device sends its "add" event at once: parents go first, and
+        # everything a listener reads on an event must be in place before its add_device.
         syspaths = [usb]
         nodes = {}
         made = []
@@ -191,12 +195,12 @@ class Testbed:
             node = Node(self.root, raw_name, out_size, cmd.get('deny', False))
             self.nodes[node.path] = node
             made.append(node)
+            # The kernel's class device links back to the HID device above it.
+            raw_dir = os.path.join(self.root, hid.lstrip('/'), raw_name)
+            os.makedirs(raw_dir)
+            os.symlink('..', os.path.join(raw_dir, 'device'))
             raw = self.bed.add_device('hidraw', raw_name, hid, ['dev', '%d:%d' % (HIDRAW_MAJOR, minor)],
                                       ['DEVNAME', node.path, 'MAJOR', str(HIDRAW_MAJOR), 'MINOR', str(minor)])
-            # The kernel's class device links back to the HID device above it.
-            os.symlink('..', os.path.join(self.root, raw.lstrip('/'), 'device'))
-            for path in (intf, hid, raw):
-                self.bed.uevent(path, 'add')
             syspaths = [raw, hid, intf] + syspaths
             nodes[name] = node.path
         self.mice[mouse_id] = (syspaths, made)
