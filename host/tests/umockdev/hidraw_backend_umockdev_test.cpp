@@ -243,5 +243,91 @@ TEST_F(HidrawUnderUmockdev, TheMonitorHearsPlugAndUnplugOfBothNodes) {
   EXPECT_EQ(bed_.plugCable(), nodes);
 }
 
+// The HID service over the real backend: the chooser's grant covers both interfaces, a report
+// goes out whole and its answer comes back as one event, and an unplug and a replug reach the
+// page as disconnect and connect.
+TEST_F(HidrawUnderUmockdev, TheServiceGrantsOpensExchangesAndHearsPlugs) {
+  const json nodes = bed_.plugCable();
+  test::TestLoop loop;
+  const auto dir = std::filesystem::temp_directory_path() / ("hidraw-umockdev-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  ServiceHooks hooks;
+  hooks.runOnMainThread = [&](std::function<void()> fn) { loop.post(std::move(fn)); };
+  hooks.runInBackground = [&](std::function<void()> fn) { loop.background(std::move(fn)); };
+  std::vector<std::string> offered;
+  hooks.chooseFromList = [&](std::string, std::vector<std::string> items, std::function<void(std::optional<std::size_t>)> done) {
+    offered = items;
+    loop.post([done] { done(0); });
+  };
+  hooks.log = [](const std::string&) {};
+  auto service = HidService::create(std::make_shared<HidrawBackend>(), std::make_unique<GrantStore>(dir / "grants.json"), hooks, {});
+  service->start();
+
+  auto call = [&](json body) {
+    auto out = std::make_shared<test::Outcome>();
+    service->handleMessage(body, Responder{[out](json v) { out->settled = out->ok = true; out->value = std::move(v); },
+                                           [out](std::string e) { out->settled = true; out->error = std::move(e); }});
+    EXPECT_TRUE(loop.runUntil([&] { return out->settled; }));
+    return *out;
+  };
+  const auto document = call({{"op", "hello"}}).value["document"];
+  std::vector<json> events;
+  std::function<void()> poll = [&] {
+    service->handleMessage({{"op", "poll"}, {"document", document}},
+                           Responder{[&](json batch) {
+                                       for (auto& e : batch) events.push_back(e);
+                                       loop.post([&] { poll(); });
+                                     },
+                                     [](std::string) {}});
+  };
+  poll();
+  auto withDocument = [&](json body) {
+    body["document"] = document;
+    return call(body);
+  };
+
+  const auto granted = withDocument({{"op", "requestDevice"}, {"filters", json::array({{{"usagePage", 0xFF01}, {"usage", 0x10}}})}});
+  ASSERT_TRUE(granted.ok) << granted.error;
+  EXPECT_EQ(offered, (std::vector<std::string>{"KORVELINE J7 (a8a4:4001)"}));
+  const auto listed = withDocument({{"op", "getDevices"}}).value;
+  ASSERT_EQ(listed.size(), 2u) << listed.dump();
+  std::uint64_t config = 0;
+  for (const auto& d : listed) {
+    if (d["collections"][0]["usagePage"] == 0xFF01) config = d["deviceId"];
+  }
+  ASSERT_NE(config, 0u);
+  ASSERT_TRUE(withDocument({{"op", "open"}, {"deviceId", config}}).ok);
+
+  std::vector<std::uint8_t> command(63, 0);
+  command[0] = 0x01;
+  ASSERT_TRUE(withDocument({{"op", "sendReport"}, {"deviceId", config}, {"reportId", 0xF0}, {"data", base64Encode(command)}}).ok);
+  const json written = bed_.next("output");
+  EXPECT_EQ(written["node"], nodes["config"]);
+  EXPECT_EQ(written["data"], "f0 " + hexOf(command));
+  const auto answer = frame(0xF0, 63, 0x40);
+  bed_.send({{"cmd", "input"}, {"node", nodes["config"]}, {"data", hexOf(answer)}});
+  ASSERT_TRUE(loop.runUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events[0]["type"], "inputreport");
+  EXPECT_EQ(events[0]["deviceId"], config);
+  EXPECT_EQ(events[0]["reportId"], 0xF0);
+  EXPECT_EQ(base64Decode(events[0]["data"].get<std::string>()), std::vector<std::uint8_t>(answer.begin() + 1, answer.end()));
+
+  bed_.send({{"cmd", "unplug"}, {"id", "cable"}});
+  ASSERT_TRUE(loop.runUntil([&] { return events.size() >= 3; }));
+  EXPECT_EQ(events[1]["type"], "disconnect");
+  EXPECT_EQ(events[2]["type"], "disconnect");
+  bed_.plugCable();
+  ASSERT_TRUE(loop.runUntil([&] { return events.size() >= 5; }));
+  EXPECT_EQ(events[3]["type"], "connect");
+  EXPECT_EQ(events[4]["type"], "connect");
+  EXPECT_EQ(events[3]["device"]["productName"], "KORVELINE J7");
+  EXPECT_EQ(withDocument({{"op", "getDevices"}}).value.size(), 2u);
+
+  service->shutdown();
+  loop.joinBackground();
+  loop.settle();
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace webhid
