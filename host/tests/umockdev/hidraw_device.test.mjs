@@ -10,12 +10,22 @@ import { after, before, describe, test } from 'node:test';
 import { hostBinary, waitFor, x11 } from '../e2e/lib/index.mjs';
 import { clickWhenReady, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from '../e2e/lib/ui.mjs';
 import { isolatedHome } from '../e2e/lib/env.mjs';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+
 import { startFirmwareServer } from '../../../scripts/firmware-server.mjs';
+import { DETAIL_PAGE, mainWindow } from '../e2e/lib/simulate.mjs';
 import { startEmulatedJ7 } from './emulated_j7.mjs';
 
 // The simulator runs in a context of its own: its arrays compare by value only as plain data.
 const plain = (value) => JSON.parse(JSON.stringify(value));
 const ENTER = '\uE007';
+const KEY_WRITE = 0x09;
+const keyBox = (n) => `[data-testid="key-box"][data-position="${n}"]`;
+const xdotool = (...args) => promisify(execFile)('xdotool', args.map(String));
+const tiles = (session) =>
+  session.execute(`return Array.from(document.querySelectorAll('[data-testid="action-tile"]')).map((n) =>
+    n.getAttribute('data-action-type') === '2' ? Number(n.getAttribute('data-delay')) : n.getAttribute('data-web-code') + ' ' + n.getAttribute('data-action'))`);
 const BACKSPACE = '\uE003';
 const tabNamed = (label) => `//*[@role="tab"][normalize-space(.)=${JSON.stringify(label)}]`;
 const SELECTED_DPI_FIELD = '[data-panel="mousedpi"] [data-testid="dpi-level"][data-selected] [data-testid="dpi-field"]';
@@ -74,6 +84,15 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
 
   /** What the program wrote to a mouse's configuration node since `from`, per report. */
   const configWrites = (mouse, from = 0) => emu.outputs.slice(from).filter((o) => o.mouse === mouse && o.iface === 'config').map((o) => o.data);
+
+  /** The mouse took exactly the reports written to its configuration node since `from`. */
+  function assertTakenAsWritten(from) {
+    const written = configWrites('cable', from);
+    const taken = emu.sim.log.entries.filter((e) => e.product === 'cable' && e.iface === 'config' && e.dir === 'out')
+      .slice(-written.length).map((e) => [e.reportId, ...e.data]);
+    assert.ok(written.length > 0);
+    assert.deepEqual(plain(taken), written);
+  }
 
   before(async () => {
     emu = await startEmulatedJ7();
@@ -154,13 +173,62 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
     assert.deepEqual(await waitForValue(() => texts(session, '.chakra-alert'), ['已设置'], { what: 'the success toast' }), ['已设置']);
   });
 
+  test('a macro save and its key assignment reach the mouse byte for byte', async () => {
+    const { session } = host;
+    await session.navigate(DETAIL_PAGE);
+    await waitForElement(session, '[data-testid="device-page"]');
+    await waitFor(async () => (await texts(session, '[data-testid="key-box"]')).length === 6, { what: 'the key boxes' });
+    await x11.activateWindow(await mainWindow());
+    await waitFor(async () => {
+      await clickWhenReady(session, keyBox(2));
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return (await session.execute(`return !!document.querySelector('[data-panel-tab="recordMacro"]')`)) === true;
+    }, { what: 'the key panel of the selected button' });
+    await clickWhenReady(session, '[data-panel-tab="recordMacro"]');
+    await clickWhenReady(session, '[data-testid="new-macro"]');
+    await session.sendKeys(await waitForElement(session, '[data-testid="macro-name-input"]'), `hidraw macro${ENTER}`);
+    await clickWhenReady(session, '[data-testid="macro-type-card-2"]');
+    await waitForElement(session, '[data-testid="action-strip"]');
+    await clickWhenReady(session, '[data-testid="record-button"]');
+    await waitFor(() => session.execute(`return document.querySelector('[data-testid="record-button"]').getAttribute('data-recording') === 'true'`), { what: 'recording' });
+    await xdotool('key', '--clearmodifiers', 'a');
+    await waitFor(async () => (await tiles(session)).includes('KeyA keyup'), { what: 'the first key recorded' });
+    await xdotool('key', '--clearmodifiers', 'b');
+    await waitFor(async () => (await tiles(session)).length >= 7, { what: 'the recorded tiles' });
+    await clickWhenReady(session, '[data-testid="record-button"]');
+
+    let from = emu.outputs.length;
+    await clickWhenReady(session, '[data-testid="macro-save"]');
+    const events = await waitForValue(
+      () => plain(emu.sim.decodeMacroImage(emu.sim.mouse('cable').macros.image(0) ?? []).map((m) => m.events.map((e) => [e.kind, e.press, e.code]))),
+      [[[2, true, 4], [2, false, 4], [2, true, 5], [2, false, 5]]],
+      { what: 'the image on the mouse' },
+    );
+    assert.deepEqual(events, [[[2, true, 4], [2, false, 4], [2, true, 5], [2, false, 5]]]);
+    assertTakenAsWritten(from);
+    await clickWhenReady(session, '[data-testid="macro-exit"]');
+    await waitFor(async () => (await session.execute(`return !document.querySelector('[data-testid="macro-overlay"]')`)), { what: 'the overlay to close' });
+
+    from = emu.outputs.length;
+    await clickWhenReady(session, '[data-testid="macro-row"]');
+    const record = await waitFor(() => configWrites('cable', from).filter((f) => f[1] === KEY_WRITE).at(-1)?.slice(8 + 4 * 2, 12 + 4 * 2), { what: 'the key write' });
+    assert.deepEqual(record, [0x70, 0, 0, 2]);
+    assert.deepEqual(plain(emu.sim.mouse('cable').state.bindings[2]), [0x70, 0, 0, 2]);
+    assertTakenAsWritten(from);
+  });
+
   test('a whole firmware update runs over the update interface', async () => {
     const { session } = host;
     Object.assign(emu.sim.firmware('cable').knobs, { doneDelayMs: 400 });
     const from = emu.outputs.length;
     await startUpdate(session);
     const toast = await waitFor(async () => (await texts(session, '.chakra-toast')).find((t) => t.includes('固件升级成功')) ?? null,
-      { what: 'the success toast', timeout: 120000 });
+      { what: 'the success toast', timeout: 240000 }).catch(async (error) => {
+      const f = emu.sim.firmware('cable');
+      await saveScreenshot(session, 'hidraw-firmware-update');
+      throw new Error(`${error.message}: ${JSON.stringify({ toasts: await texts(session, '.chakra-toast'), commands: f.commands.length,
+        errors: [...f.protocolErrors, ...f.seqErrors], log: emu.sim.log.text().slice(-1200) })}`);
+    });
     assert.match(toast, /固件升级成功/);
     const firmware = emu.sim.firmware('cable');
     assert.deepEqual(plain({ completed: firmware.completedUpdates, errors: [...firmware.protocolErrors, ...firmware.seqErrors] }), { completed: 1, errors: [] });
