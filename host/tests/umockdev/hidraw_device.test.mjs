@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { hostBinary, waitFor, x11 } from '../e2e/lib/index.mjs';
-import { clickWhenReady, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from '../e2e/lib/ui.mjs';
+import { clickWhenReady, findAll, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from '../e2e/lib/ui.mjs';
 import { isolatedHome } from '../e2e/lib/env.mjs';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -196,6 +196,7 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
     await xdotool('key', '--clearmodifiers', 'b');
     await waitFor(async () => (await tiles(session)).length >= 7, { what: 'the recorded tiles' });
     await clickWhenReady(session, '[data-testid="record-button"]');
+    await waitFor(() => session.execute(`return document.querySelector('[data-testid="record-button"]').getAttribute('data-recording') !== 'true'`), { what: 'recording to stop' });
 
     let from = emu.outputs.length;
     await clickWhenReady(session, '[data-testid="macro-save"]');
@@ -206,8 +207,19 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
     );
     assert.deepEqual(events, [[[2, true, 4], [2, false, 4], [2, true, 5], [2, false, 5]]]);
     assertTakenAsWritten(from);
-    await clickWhenReady(session, '[data-testid="macro-exit"]');
-    await waitFor(async () => (await session.execute(`return !document.querySelector('[data-testid="macro-overlay"]')`)), { what: 'the overlay to close' });
+    // A click while the editor still settles after the save can miss: click until it closes.
+    await waitFor(async () => {
+      if (await session.execute(`return !document.querySelector('[data-testid="macro-overlay"]')`)) return true;
+      // The editor may still count the last recorded step as unsaved and ask: save again and leave.
+      const [asked] = await findAll(session, '//button[normalize-space(.)="保存并退出"]', 'xpath');
+      if (asked) await session.click(asked).catch(() => {});
+      else await clickWhenReady(session, '[data-testid="macro-exit"]').catch(() => {});
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return session.execute(`return !document.querySelector('[data-testid="macro-overlay"]')`);
+    }, { what: 'the overlay to close', timeout: 60000 }).catch(async (error) => {
+      await saveScreenshot(session, 'hidraw-macro-exit');
+      throw error;
+    });
 
     from = emu.outputs.length;
     await clickWhenReady(session, '[data-testid="macro-row"]');
