@@ -33,7 +33,7 @@ export function loadSim(config = {}) {
 
 /**
  * Starts the testbed and the simulator. Nothing is plugged in: `plug(key)` plugs a product in.
- * Returns { env, sim, plug, unplug, outputs, close }.
+ * Returns { env, sim, plug, unplug, isPlugged, outputs, close, stderr }.
  */
 export async function startEmulatedJ7() {
   const sim = loadSim({ cable: { connected: false, granted: false }, dongle: { connected: false, granted: false } });
@@ -75,6 +75,14 @@ export async function startEmulatedJ7() {
   const ready = await next('ready');
   const env = { LD_PRELOAD: 'libumockdev-preload.so.0', UMOCKDEV_DIR: ready.dir };
 
+  // The firmware model unplugs the mouse when a knob says so (a restart after an update): the
+  // emulated USB device goes with it.
+  const originalDisconnect = sim.disconnect.bind(sim);
+  sim.disconnect = (key = 'cable') => {
+    originalDisconnect(key);
+    if (plugged.get(key)?.devices.config) unplug(key).catch(() => {});
+  };
+
   /** Plugs a product in on a USB port; `deny` makes its nodes unopenable. Returns the node paths. */
   async function plug(key, { id = key, port = key === 'cable' ? '1-1' : '1-2', serial = '', deny = false } = {}) {
     const answer = next('plugged', id);
@@ -111,14 +119,6 @@ export async function startEmulatedJ7() {
     if (entry.devices.config) originalDisconnect(entry.key);
     await answer;
   }
-
-  // The firmware model unplugs the mouse when a knob says so (a restart after an update): the
-  // emulated USB device goes with it.
-  const originalDisconnect = sim.disconnect.bind(sim);
-  sim.disconnect = (key = 'cable') => {
-    originalDisconnect(key);
-    if (plugged.get(key)?.devices.config) unplug(key).catch(() => {});
-  };
 
   async function close() {
     send({ cmd: 'quit' });
