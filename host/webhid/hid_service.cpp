@@ -60,9 +60,19 @@ void HidService::start() {
   // Watch first, then list: a device plugged in between shows up twice at worst, never not at all.
   std::weak_ptr<HidService> weak = weak_from_this();
   auto outbound = outbound_;
-  backend_->startMonitoring([weak, outbound](HotplugEvent event) {
-    outbound->pushAction([weak, event] {
-      if (auto self = weak.lock()) self->onHotplug(event);
+  // The listing that an arrival needs runs here, on the backend's watcher thread: a full
+  // enumeration takes milliseconds, and on the main thread every plug would stall the window.
+  // The backend outlives its watcher (stopMonitoring joins it), so the plain pointer is safe.
+  HidBackend* backend = backend_.get();
+  backend_->startMonitoring([weak, outbound, backend](HotplugEvent event) {
+    std::optional<HidDeviceInfo> arrived;
+    if (event.kind == HotplugEvent::Kind::Added) {
+      for (auto& info : backend->enumerate()) {
+        if (info.path == event.path) arrived = std::move(info);
+      }
+    }
+    outbound->pushAction([weak, event, arrived] {
+      if (auto self = weak.lock()) self->onHotplug(event, arrived);
     });
   });
   for (const auto& info : backend_->enumerate()) addDevice(info, false);
@@ -123,7 +133,7 @@ void HidService::deliverEvents() {
 
 // ---- presence -----------------------------------------------------------------------------
 
-void HidService::onHotplug(const HotplugEvent& event) {
+void HidService::onHotplug(const HotplugEvent& event, const std::optional<HidDeviceInfo>& arrived) {
   if (stopped_) return;
   // A path seen again means the old appearance is over, whatever the order of the events.
   for (auto it = devices_.begin(); it != devices_.end(); ++it) {
@@ -132,10 +142,7 @@ void HidService::onHotplug(const HotplugEvent& event) {
       break;
     }
   }
-  if (event.kind != HotplugEvent::Kind::Added) return;
-  for (const auto& info : backend_->enumerate()) {
-    if (info.path == event.path) addDevice(info, true);
-  }
+  if (event.kind == HotplugEvent::Kind::Added && arrived) addDevice(*arrived, true);
 }
 
 void HidService::addDevice(const HidDeviceInfo& info, bool announce) {

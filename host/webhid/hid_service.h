@@ -87,7 +87,8 @@ class HidService : public std::enable_shared_from_this<HidService> {
   void deliverEvents();
   void pushEvent(nlohmann::json event);
 
-  void onHotplug(const HotplugEvent& event);
+  // arrived: the listing of the added path, made on the watcher thread (nothing for a removal).
+  void onHotplug(const HotplugEvent& event, const std::optional<HidDeviceInfo>& arrived);
   void addDevice(const HidDeviceInfo& info, bool announce);
   void removeDevice(std::map<std::uint64_t, PresentDevice>::iterator it, bool announce);
   void stopInBackground(std::shared_ptr<OpenDevice> device, std::function<void()> then);

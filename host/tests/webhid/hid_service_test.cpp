@@ -5,6 +5,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "test_loop.h"
 #include "webhid/backend/fake_backend.h"
@@ -51,6 +53,35 @@ json testScript() {
   return script;
 }
 
+// Forwards to the scripted backend and notes the threads that list the devices.
+class ListingWatch : public HidBackend {
+ public:
+  explicit ListingWatch(std::shared_ptr<HidBackend> inner) : inner_(std::move(inner)) {}
+  std::vector<HidDeviceInfo> enumerate() override {
+    {
+      std::lock_guard lock(mutex_);
+      threads_.push_back(std::this_thread::get_id());
+    }
+    return inner_->enumerate();
+  }
+  std::optional<std::vector<std::uint8_t>> reportDescriptor(const std::string& path) override {
+    return inner_->reportDescriptor(path);
+  }
+  OpenResult open(const std::string& path) override { return inner_->open(path); }
+  void startMonitoring(std::function<void(HotplugEvent)> onEvent) override { inner_->startMonitoring(std::move(onEvent)); }
+  void stopMonitoring() override { inner_->stopMonitoring(); }
+  Status scriptControl(const nlohmann::json& command) override { return inner_->scriptControl(command); }
+  std::vector<std::thread::id> threads() {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  std::shared_ptr<HidBackend> inner_;
+  std::mutex mutex_;
+  std::vector<std::thread::id> threads_;
+};
+
 const json kConfigFilter = json::array({{{"usagePage", 0xFF01}, {"usage", 0x10}}});
 
 class HidServiceTest : public ::testing::Test {
@@ -73,7 +104,9 @@ class HidServiceTest : public ::testing::Test {
     auto fake = FakeBackend::fromJson(testScript(), error);
     ASSERT_TRUE(fake) << error;
     fake_ = fake.get();
-    backend_ = std::shared_ptr<HidBackend>(std::move(fake));
+    auto watch = std::make_shared<ListingWatch>(std::shared_ptr<HidBackend>(std::move(fake)));
+    listings_ = watch.get();
+    backend_ = watch;
     ServiceHooks hooks;
     hooks.runOnMainThread = [this](std::function<void()> fn) { loop_.post(std::move(fn)); };
     hooks.runInBackground = [this](std::function<void()> fn) { loop_.background(std::move(fn)); };
@@ -177,6 +210,7 @@ class HidServiceTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::shared_ptr<HidBackend> backend_;
   FakeBackend* fake_ = nullptr;
+  ListingWatch* listings_ = nullptr;
   std::shared_ptr<HidService> service_;
   std::vector<json> events_;
   std::optional<std::size_t> nextChoice_;
@@ -398,6 +432,22 @@ TEST_F(HidServiceTest, UnplugAndReplugGiveEventsAndANewDeviceId) {
   EXPECT_NE(again, id);
   EXPECT_EQ(events_[1]["device"]["productName"], "KORVELINE J7");
   EXPECT_TRUE(call({{"op", "open"}, {"deviceId", again}}).ok);
+}
+
+TEST_F(HidServiceTest, APlugIsListedOnTheWatcherThreadNotTheMainThread) {
+  const auto id = openConfig();
+  ASSERT_TRUE(fake_->unplug("fake:j7-config").ok());
+  ASSERT_TRUE(waitForEvents(1));
+  const auto before = listings_->threads().size();
+  // The plug comes from a thread of its own, as the udev watcher's does.
+  std::thread watcher([this] { EXPECT_TRUE(fake_->plug("fake:j7-config").ok()); });
+  watcher.join();
+  ASSERT_TRUE(waitForEvents(2));
+  EXPECT_EQ(events_[1]["type"], "connect");
+  EXPECT_NE(events_[1]["device"]["deviceId"], id);
+  const auto threads = listings_->threads();
+  ASSERT_GT(threads.size(), before);
+  for (std::size_t i = before; i < threads.size(); ++i) EXPECT_NE(threads[i], std::this_thread::get_id()) << "listing " << i;
 }
 
 TEST_F(HidServiceTest, PlugsOfDevicesNotGrantedStaySilent) {

@@ -212,39 +212,88 @@ void HidrawBackend::stopMonitoring() {
   wakeFd_ = -1;
 }
 
-void HidrawBackend::monitorLoop(std::function<void(HotplugEvent)> onEvent) {
-  // The monitor has its own udev context: libudev objects are not shared between threads.
-  udev* u = udev_new();
-  udev_monitor* mon = u ? udev_monitor_new_from_netlink(u, "udev") : nullptr;
-  if (!mon) {
-    if (u) udev_unref(u);
-    return;
-  }
-  udev_monitor_filter_add_match_subsystem_devtype(mon, "hidraw", nullptr);
-  udev_monitor_enable_receiving(mon);
-  pollfd fds[2] = {{udev_monitor_get_fd(mon), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  for (;;) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents) break;
-    if (!(fds[0].revents & POLLIN)) continue;
-    udev_device* dev = udev_monitor_receive_device(mon);
-    if (!dev) continue;
+namespace {
+
+// The udev monitor on subsystem "hidraw", with its own udev context: libudev objects are not
+// shared between threads.
+class UdevHotplugSource : public HotplugSource {
+ public:
+  UdevHotplugSource() { open(); }
+  ~UdevHotplugSource() override { close(); }
+
+  int fd() override { return monitor_ ? udev_monitor_get_fd(monitor_) : -1; }
+
+  std::optional<HotplugEvent> receive() override {
+    udev_device* dev = monitor_ ? udev_monitor_receive_device(monitor_) : nullptr;
+    if (!dev) return std::nullopt;
+    std::optional<HotplugEvent> event;
     const char* action = udev_device_get_action(dev);
     const char* node = udev_device_get_devnode(dev);
     if (action && node) {
-      if (std::strcmp(action, "add") == 0) {
-        onEvent({HotplugEvent::Kind::Added, node});
-      } else if (std::strcmp(action, "remove") == 0) {
-        onEvent({HotplugEvent::Kind::Removed, node});
-      }
+      if (std::strcmp(action, "add") == 0) event = HotplugEvent{HotplugEvent::Kind::Added, node};
+      if (std::strcmp(action, "remove") == 0) event = HotplugEvent{HotplugEvent::Kind::Removed, node};
     }
     udev_device_unref(dev);
+    return event;
   }
-  udev_monitor_unref(mon);
-  udev_unref(u);
+
+  bool reopen() override {
+    close();
+    return open();
+  }
+
+ private:
+  bool open() {
+    udev_ = udev_new();
+    monitor_ = udev_ ? udev_monitor_new_from_netlink(udev_, "udev") : nullptr;
+    if (!monitor_) return false;
+    udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr);
+    return udev_monitor_enable_receiving(monitor_) >= 0;
+  }
+  void close() {
+    if (monitor_) udev_monitor_unref(monitor_);
+    if (udev_) udev_unref(udev_);
+    monitor_ = nullptr;
+    udev_ = nullptr;
+  }
+
+  udev* udev_ = nullptr;
+  udev_monitor* monitor_ = nullptr;
+};
+
+// Waits until wakeFd is readable, for a source that cannot be had.
+void waitForWake(int wakeFd) {
+  pollfd wake{wakeFd, POLLIN, 0};
+  while (::poll(&wake, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void runHotplugLoop(HotplugSource& source, int wakeFd, const std::function<void(HotplugEvent)>& onEvent) {
+  for (;;) {
+    const int fd = source.fd();
+    if (fd < 0) return waitForWake(wakeFd);
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return waitForWake(wakeFd);
+    }
+    if (fds[1].revents) return;
+    if (fds[0].revents & POLLIN) {
+      if (auto event = source.receive()) onEvent(std::move(*event));
+    } else if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      // An error without data (the socket's buffer overflowed, ENOBUFS) stays raised until it is
+      // taken, so polling again would return at once, for ever. A fresh socket starts clean; the
+      // messages lost with the old one were lost either way.
+      if (!source.reopen()) return waitForWake(wakeFd);
+    }
+  }
+}
+
+void HidrawBackend::monitorLoop(std::function<void(HotplugEvent)> onEvent) {
+  UdevHotplugSource source;
+  runHotplugLoop(source, wakeFd_, onEvent);
 }
 
 }  // namespace webhid

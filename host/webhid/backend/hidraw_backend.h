@@ -35,6 +35,22 @@ class HidrawBackend : public HidBackend {
 // tests hand it a socket).
 std::unique_ptr<HidConnection> hidrawConnectionOnFd(int fd);
 
+// Where hot-plug messages come from: the udev monitor's netlink socket in the backend, a stand-in
+// in tests.
+class HotplugSource {
+ public:
+  virtual ~HotplugSource() = default;
+  // The descriptor to wait on; -1 when the source could not be opened.
+  virtual int fd() = 0;
+  // Takes one message; nothing for a message that is no plug or unplug of a node.
+  virtual std::optional<HotplugEvent> receive() = 0;
+  // Drops the socket and opens a fresh one; false when that failed.
+  virtual bool reopen() = 0;
+};
+
+// Waits for hot-plug messages and hands them to onEvent until wakeFd becomes readable.
+void runHotplugLoop(HotplugSource& source, int wakeFd, const std::function<void(HotplugEvent)>& onEvent);
+
 // "/dev/hidraw7" -> "hidraw7"; empty for anything that is not a hidraw node path.
 std::string hidrawSysName(const std::string& devicePath);
 

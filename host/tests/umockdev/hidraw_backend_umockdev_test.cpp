@@ -1,0 +1,333 @@
+// The hidraw backend and the HID service in-process against the emulated J7 of j7_testbed.py:
+// hidapi's enumeration over the emulated udev and sysfs, open() of the node, one report per
+// read, and the udev monitor's plug and unplug. Runs under umockdev's preload (see CMakeLists).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "../webhid/test_loop.h"
+#include "webhid/backend/hidraw_backend.h"
+#include "webhid/bytes_text.h"
+#include "webhid/grant_store.h"
+#include "webhid/hid_service.h"
+
+namespace webhid {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// The testbed process: commands on its stdin, events on its stdout, one JSON object a line.
+class Testbed {
+ public:
+  Testbed() {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::execlp("umockdev-wrapper", "umockdev-wrapper", "/usr/bin/python3", J7_TESTBED_SCRIPT, nullptr);
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    toBed_ = ::fdopen(in[1], "w");
+    fromBed_ = out[0];
+    reader_ = std::thread([this] { readLoop(); });
+    const json ready = next("ready");
+    dir_ = ready.value("dir", "");
+    // The preload reads the testbed's place at each call: from here on this process sees it.
+    if (!dir_.empty()) ::setenv("UMOCKDEV_DIR", dir_.c_str(), 1);
+  }
+
+  ~Testbed() {
+    if (toBed_) {
+      send({{"cmd", "quit"}});
+      std::fclose(toBed_);
+    }
+    if (reader_.joinable()) reader_.join();
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    ::unsetenv("UMOCKDEV_DIR");
+  }
+
+  bool ready() const { return !dir_.empty(); }
+
+  void send(const json& command) {
+    std::fputs((command.dump() + "\n").c_str(), toBed_);
+    std::fflush(toBed_);
+  }
+
+  // The next event of this kind (others stay queued); null after the time-out.
+  json next(const std::string& event, std::chrono::milliseconds timeout = 20s) {
+    std::unique_lock lock(mutex_);
+    json found;
+    changed_.wait_for(lock, timeout, [&] {
+      for (auto it = events_.begin(); it != events_.end(); ++it) {
+        if ((*it)["event"] == event) {
+          found = *it;
+          events_.erase(it);
+          return true;
+        }
+      }
+      return done_;
+    });
+    return found;
+  }
+
+  json plugCable(const std::string& port = "1-1", const std::string& id = "cable") {
+    send({{"cmd", "plug"}, {"id", id}, {"vendorId", 0xA8A4}, {"productId", 0x4001},
+          {"product", "KORVELINE J7"}, {"port", port}});
+    return next("plugged")["nodes"];
+  }
+
+ private:
+  void readLoop() {
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fromBed_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      pending.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+        json message = json::parse(pending.substr(0, nl), nullptr, false);
+        pending.erase(0, nl + 1);
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(message));
+        changed_.notify_all();
+      }
+    }
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    changed_.notify_all();
+  }
+
+  pid_t pid_ = -1;
+  FILE* toBed_ = nullptr;
+  int fromBed_ = -1;
+  std::string dir_;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<json> events_;
+  bool done_ = false;
+};
+
+std::vector<std::uint8_t> frame(std::uint8_t reportId, std::size_t dataBytes, std::uint8_t first) {
+  std::vector<std::uint8_t> bytes(dataBytes + 1, 0);
+  bytes[0] = reportId;
+  for (std::size_t i = 1; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(first + i - 1);
+  return bytes;
+}
+
+std::string hexOf(const std::vector<std::uint8_t>& bytes) {
+  std::string out;
+  char b[4];
+  for (auto v : bytes) {
+    std::snprintf(b, sizeof b, out.empty() ? "%02x" : " %02x", v);
+    out += b;
+  }
+  return out;
+}
+
+class HidrawUnderUmockdev : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(bed_.ready()) << "the umockdev testbed did not start"; }
+  Testbed bed_;
+};
+
+TEST_F(HidrawUnderUmockdev, ListsBothInterfacesUnderOnePhysicalDevice) {
+  const json cable = bed_.plugCable("1-1");
+  const json other = bed_.plugCable("1-2", "second");
+  HidrawBackend backend;
+  const auto devices = backend.enumerate();
+  ASSERT_EQ(devices.size(), 4u);
+  std::map<std::string, HidDeviceInfo> byPath;
+  for (const auto& d : devices) byPath[d.path] = d;
+  const auto& config = byPath.at(cable["config"]);
+  const auto& update = byPath.at(cable["update"]);
+  EXPECT_EQ(config.vendorId, 0xA8A4);
+  EXPECT_EQ(config.productId, 0x4001);
+  EXPECT_EQ(config.productName, "KORVELINE J7");
+  EXPECT_EQ(config.interfaceNumber, 0);
+  EXPECT_EQ(update.interfaceNumber, 1);
+  EXPECT_EQ(config.usages, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{0xFF01, 0x10}}));
+  EXPECT_EQ(update.usages, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{0xFFAB, 0x01}}));
+  EXPECT_EQ(config.physicalId, update.physicalId);
+  EXPECT_NE(config.physicalId, byPath.at(other["config"]).physicalId);
+  EXPECT_EQ(byPath.at(other["config"]).physicalId, byPath.at(other["update"]).physicalId);
+  // The report descriptor comes from sysfs, byte for byte.
+  const auto descriptor = backend.reportDescriptor(cable["config"]);
+  ASSERT_TRUE(descriptor);
+  EXPECT_EQ(hexOf(*descriptor), "06 01 ff 09 10 a1 01 85 f0 15 00 26 ff 00 75 08 95 3f 09 01 81 02 09 01 91 02 c0");
+}
+
+TEST_F(HidrawUnderUmockdev, WritesWholeReportsAndReadsOneReportPerRead) {
+  const json nodes = bed_.plugCable();
+  HidrawBackend backend;
+  auto opened = backend.open(nodes["config"]);
+  ASSERT_TRUE(opened.connection) << opened.error;
+  auto& connection = *opened.connection;
+
+  const auto command = frame(0xF0, 63, 0x01);
+  ASSERT_TRUE(connection.write(command).ok());
+  const json written = bed_.next("output");
+  EXPECT_EQ(written["node"], nodes["config"]);
+  EXPECT_EQ(written["data"], hexOf(command));
+
+  // Three answers queued at once still come out one per read, in order.
+  const std::vector<std::vector<std::uint8_t>> answers = {frame(0xF0, 63, 0x10), frame(0xF0, 63, 0x20), frame(0xF0, 63, 0x30)};
+  for (const auto& a : answers) bed_.send({{"cmd", "input"}, {"node", nodes["config"]}, {"data", hexOf(a)}});
+  for (const auto& a : answers) {
+    std::vector<std::uint8_t> buffer(256);
+    int n = 0;
+    for (int tries = 0; tries < 50 && n == 0; ++tries) n = connection.read(buffer, 100);
+    ASSERT_EQ(n, 64);
+    buffer.resize(64);
+    EXPECT_EQ(hexOf(buffer), hexOf(a));
+  }
+  std::vector<std::uint8_t> buffer(256);
+  EXPECT_EQ(connection.read(buffer, 100), 0) << "nothing more was sent";
+
+  // An unplug ends the connection: the next read reports the device gone.
+  bed_.send({{"cmd", "unplug"}, {"id", "cable"}});
+  ASSERT_FALSE(bed_.next("unplugged").is_null());
+  int n = 0;
+  for (int tries = 0; tries < 50 && n == 0; ++tries) n = connection.read(buffer, 100);
+  EXPECT_EQ(n, -1);
+}
+
+TEST_F(HidrawUnderUmockdev, TheMonitorHearsPlugAndUnplugOfBothNodes) {
+  HidrawBackend backend;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<HotplugEvent> events;
+  backend.startMonitoring([&](HotplugEvent e) {
+    std::lock_guard lock(mutex);
+    events.push_back(std::move(e));
+    changed.notify_all();
+  });
+  auto waitForCount = [&](std::size_t n) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 20s, [&] { return events.size() >= n; });
+  };
+  const json nodes = bed_.plugCable();
+  ASSERT_TRUE(waitForCount(2));
+  bed_.send({{"cmd", "unplug"}, {"id", "cable"}});
+  ASSERT_TRUE(waitForCount(4));
+  ASSERT_FALSE(bed_.next("unplugged").is_null());
+  backend.stopMonitoring();
+  const std::set<std::string> paths = {nodes["config"], nodes["update"]};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(events[i].kind, i < 2 ? HotplugEvent::Kind::Added : HotplugEvent::Kind::Removed) << i;
+    EXPECT_TRUE(paths.count(events[i].path)) << events[i].path;
+  }
+  // Gone from the listing too, and a replug takes the lowest free node names again.
+  EXPECT_TRUE(backend.enumerate().empty());
+  EXPECT_EQ(bed_.plugCable(), nodes);
+}
+
+// The HID service over the real backend: the chooser's grant covers both interfaces, a report
+// goes out whole and its answer comes back as one event, and an unplug and a replug reach the
+// page as disconnect and connect.
+TEST_F(HidrawUnderUmockdev, TheServiceGrantsOpensExchangesAndHearsPlugs) {
+  const json nodes = bed_.plugCable();
+  test::TestLoop loop;
+  const auto dir = std::filesystem::temp_directory_path() / ("hidraw-umockdev-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  ServiceHooks hooks;
+  hooks.runOnMainThread = [&](std::function<void()> fn) { loop.post(std::move(fn)); };
+  hooks.runInBackground = [&](std::function<void()> fn) { loop.background(std::move(fn)); };
+  std::vector<std::string> offered;
+  hooks.chooseFromList = [&](std::string, std::vector<std::string> items, std::function<void(std::optional<std::size_t>)> done) {
+    offered = items;
+    loop.post([done] { done(0); });
+  };
+  hooks.log = [](const std::string&) {};
+  auto service = HidService::create(std::make_shared<HidrawBackend>(), std::make_unique<GrantStore>(dir / "grants.json"), hooks, {});
+  service->start();
+
+  auto call = [&](json body) {
+    auto out = std::make_shared<test::Outcome>();
+    service->handleMessage(body, Responder{[out](json v) { out->settled = out->ok = true; out->value = std::move(v); },
+                                           [out](std::string e) { out->settled = true; out->error = std::move(e); }});
+    EXPECT_TRUE(loop.runUntil([&] { return out->settled; }));
+    return *out;
+  };
+  const auto document = call({{"op", "hello"}}).value["document"];
+  std::vector<json> events;
+  std::function<void()> poll = [&] {
+    service->handleMessage({{"op", "poll"}, {"document", document}},
+                           Responder{[&](json batch) {
+                                       for (auto& e : batch) events.push_back(e);
+                                       loop.post([&] { poll(); });
+                                     },
+                                     [](std::string) {}});
+  };
+  poll();
+  auto withDocument = [&](json body) {
+    body["document"] = document;
+    return call(body);
+  };
+
+  const auto granted = withDocument({{"op", "requestDevice"}, {"filters", json::array({{{"usagePage", 0xFF01}, {"usage", 0x10}}})}});
+  ASSERT_TRUE(granted.ok) << granted.error;
+  EXPECT_EQ(offered, (std::vector<std::string>{"KORVELINE J7 (a8a4:4001)"}));
+  const auto listed = withDocument({{"op", "getDevices"}}).value;
+  ASSERT_EQ(listed.size(), 2u) << listed.dump();
+  std::uint64_t config = 0;
+  for (const auto& d : listed) {
+    if (d["collections"][0]["usagePage"] == 0xFF01) config = d["deviceId"];
+  }
+  ASSERT_NE(config, 0u);
+  ASSERT_TRUE(withDocument({{"op", "open"}, {"deviceId", config}}).ok);
+
+  std::vector<std::uint8_t> command(63, 0);
+  command[0] = 0x01;
+  ASSERT_TRUE(withDocument({{"op", "sendReport"}, {"deviceId", config}, {"reportId", 0xF0}, {"data", base64Encode(command)}}).ok);
+  const json written = bed_.next("output");
+  EXPECT_EQ(written["node"], nodes["config"]);
+  EXPECT_EQ(written["data"], "f0 " + hexOf(command));
+  const auto answer = frame(0xF0, 63, 0x40);
+  bed_.send({{"cmd", "input"}, {"node", nodes["config"]}, {"data", hexOf(answer)}});
+  ASSERT_TRUE(loop.runUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events[0]["type"], "inputreport");
+  EXPECT_EQ(events[0]["deviceId"], config);
+  EXPECT_EQ(events[0]["reportId"], 0xF0);
+  EXPECT_EQ(base64Decode(events[0]["data"].get<std::string>()), std::vector<std::uint8_t>(answer.begin() + 1, answer.end()));
+
+  bed_.send({{"cmd", "unplug"}, {"id", "cable"}});
+  ASSERT_TRUE(loop.runUntil([&] { return events.size() >= 3; }));
+  EXPECT_EQ(events[1]["type"], "disconnect");
+  EXPECT_EQ(events[2]["type"], "disconnect");
+  bed_.plugCable();
+  ASSERT_TRUE(loop.runUntil([&] { return events.size() >= 5; }));
+  EXPECT_EQ(events[3]["type"], "connect");
+  EXPECT_EQ(events[4]["type"], "connect");
+  EXPECT_EQ(events[3]["device"]["productName"], "KORVELINE J7");
+  EXPECT_EQ(withDocument({{"op", "getDevices"}}).value.size(), 2u);
+
+  service->shutdown();
+  loop.joinBackground();
+  loop.settle();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace webhid

@@ -1,0 +1,333 @@
+// The shipped program (no --fake-hid, no --simulate) against an emulated USB J7 on hidraw:
+// hidapi's enumeration over udev and sysfs, open() of /dev/hidrawN, reads and writes of whole
+// reports and the udev hot-plug monitor all run for real, under umockdev's preload. Behind the
+// nodes answers the project's one simulated mouse (emulated_j7.mjs).
+import assert from 'node:assert/strict';
+import { chmodSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { hostBinary, waitFor, x11 } from '../e2e/lib/index.mjs';
+import { clickWhenReady, findAll, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from '../e2e/lib/ui.mjs';
+import { isolatedHome } from '../e2e/lib/env.mjs';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+
+import { startFirmwareServer } from '../../../scripts/firmware-server.mjs';
+import { DETAIL_PAGE, mainWindow } from '../e2e/lib/simulate.mjs';
+import { startEmulatedJ7 } from './emulated_j7.mjs';
+
+// The simulator runs in a context of its own: its arrays compare by value only as plain data.
+const plain = (value) => JSON.parse(JSON.stringify(value));
+const ENTER = '\uE007';
+const KEY_WRITE = 0x09;
+const keyBox = (n) => `[data-testid="key-box"][data-position="${n}"]`;
+const xdotool = (...args) => promisify(execFile)('xdotool', args.map(String));
+const tiles = (session) =>
+  session.execute(`return Array.from(document.querySelectorAll('[data-testid="action-tile"]')).map((n) =>
+    n.getAttribute('data-action-type') === '2' ? Number(n.getAttribute('data-delay')) : n.getAttribute('data-web-code') + ' ' + n.getAttribute('data-action'))`);
+const BACKSPACE = '\uE003';
+const tabNamed = (label) => `//*[@role="tab"][normalize-space(.)=${JSON.stringify(label)}]`;
+const SELECTED_DPI_FIELD = '[data-panel="mousedpi"] [data-testid="dpi-level"][data-selected] [data-testid="dpi-field"]';
+
+// The chooser is the shell's GTK dialog, first row selected: press its OK button (Alt+O).
+async function acceptChooser() {
+  const id = await x11.waitForWindow({ name: 'Select a HID device' });
+  await x11.activateWindow(id).catch(() => {});
+  await x11.sendKey(id, 'alt+o');
+}
+
+/** Opens the device page of the cable mouse from the home page and waits for its settings read. */
+async function openDevicePage(session) {
+  await waitForHomePage(session);
+  emu.sim.log.clear();
+  await clickWhenReady(session, '//*[@data-testid="device-card"]', { using: 'xpath' });
+  await waitForElement(session, '[data-testid="device-page"]');
+  await waitFor(() => emu.sim.log.sent(0x0e, 'cable').length === 1, { what: 'the settings read', timeout: 30000 });
+}
+
+/**
+ * The shipped program, started without the right to override file modes: the tests run as
+ * root, for whom a node of mode 000 would open all the same.
+ */
+function withoutDacOverride(home) {
+  const wrapper = join(home.root, 'no-dac-override.sh');
+  writeFileSync(wrapper, `#!/bin/sh
+if [ "$(id -u)" -eq 0 ]; then exec setpriv --bounding-set=-dac_override,-dac_read_search "${hostBinary()}" "$@"; fi
+exec "${hostBinary()}" "$@"
+`);
+  chmodSync(wrapper, 0o755);
+  return wrapper;
+}
+
+/** Shows a tab of the device page and waits until its content has come in. */
+async function showTab(session, label, panel) {
+  await waitFor(async () => {
+    await clickWhenReady(session, tabNamed(label), { using: 'xpath' });
+    return session.execute(`return document.querySelector('[data-panel="${panel}"]').offsetParent !== null`);
+  }, { interval: 500, what: `the ${label} tab to be selected` });
+  await waitFor(
+    () => session.execute(`const p = document.querySelector('[data-panel="${panel}"]');
+      return !!p && p.offsetParent !== null && Array.from(p.querySelectorAll('[data-testid="tab-content"], [data-testid$="-card"]'))
+        .every((e) => getComputedStyle(e).visibility === 'visible' && getComputedStyle(e).opacity === '1' && e.style.transform === '')`),
+    { what: `the ${label} tab's content` },
+  );
+}
+
+let emu;
+
+describe('the shipped program with an emulated USB J7 on hidraw', () => {
+  let home;
+  let host;
+  let server;
+  let env;
+
+  /** What the program wrote to a mouse's configuration node since `from`, per report. */
+  const configWrites = (mouse, from = 0) => emu.outputs.slice(from).filter((o) => o.mouse === mouse && o.iface === 'config').map((o) => o.data);
+
+  /** The mouse took exactly the reports written to its configuration node since `from`. */
+  function assertTakenAsWritten(from) {
+    const written = configWrites('cable', from);
+    const taken = emu.sim.log.entries.filter((e) => e.product === 'cable' && e.iface === 'config' && e.dir === 'out')
+      .slice(-written.length).map((e) => [e.reportId, ...e.data]);
+    assert.ok(written.length > 0);
+    assert.deepEqual(plain(taken), written);
+  }
+
+  before(async () => {
+    emu = await startEmulatedJ7();
+    // An older mouse, so the other-settings tab offers the update.
+    emu.sim.mouse('cable').state.version = '3.1.1';
+    await emu.plug('cable');
+    home = isolatedHome('j7-hidraw-');
+    server = await startFirmwareServer();
+    env = { ...emu.env, J7_FIRMWARE_SERVER: server.origin };
+  });
+  after(async () => {
+    await host?.close();
+    await emu?.close();
+    await server?.close();
+    await removeHome(home);
+  });
+
+  test('the chooser lists the emulated mouse and grants it', async () => {
+    host = await startUiHost({ home, env });
+    const { session } = host;
+    await waitForHomePage(session);
+    assert.deepEqual(await session.evaluate('navigator.hid.getDevices().then((d) => d.length)'), { ok: true, value: 0 });
+    await clickWhenReady(session, '[data-testid="add-device"]');
+    await acceptChooser();
+    await waitForElement(session, '[data-testid="device-card"]');
+    assert.deepEqual(await texts(session, '[data-testid="device-name"]'), ['KORVELINE J7']);
+    await host.close();
+    host = undefined;
+  });
+
+  test('after a restart, getDevices returns both interfaces from the grant file', async () => {
+    // A second mouse, never granted, stays plugged in from here on; nothing may reach it.
+    await emu.plug('dongle');
+    host = await startUiHost({ home, env });
+    const listed = await host.session.evaluate(
+      `navigator.hid.getDevices().then((list) => list.map((d) => ({ name: d.productName, vid: d.vendorId, pid: d.productId,
+         pages: d.collections.map((c) => [c.usagePage, c.usage, c.inputReports.map((r) => r.reportId), c.outputReports.map((r) => r.reportId)]) }))
+         .sort((a, b) => a.pages[0][0] - b.pages[0][0]))`);
+    assert.deepEqual(listed, {
+      ok: true,
+      value: [
+        { name: 'KORVELINE J7', vid: 0xa8a4, pid: 0x4001, pages: [[0xff01, 0x10, [0xf0], [0xf0]]] },
+        { name: 'KORVELINE J7', vid: 0xa8a4, pid: 0x4001, pages: [[0xffab, 0x01, [0xab], [0xab]]] },
+      ],
+    });
+  });
+
+  test('the device page opens the mouse over hidraw and reads it', async () => {
+    const { session } = host;
+    await waitForHomePage(session);
+    const from = emu.outputs.length;
+    await openDevicePage(session);
+    // Every report on the node is one whole 64-byte frame behind report id 0xF0, and the mouse
+    // took exactly those bytes.
+    const written = configWrites('cable', from);
+    assert.ok(written.length >= 5, `${written.length} reports`);
+    for (const frame of written) {
+      assert.equal(frame.length, 64);
+      assert.equal(frame[0], 0xf0);
+    }
+    const taken = emu.sim.log.entries.filter((e) => e.product === 'cable' && e.iface === 'config' && e.dir === 'out').map((e) => [e.reportId, ...e.data]);
+    assert.deepEqual(plain(taken), written);
+  });
+
+  test('a DPI change reaches the mouse byte for byte', async () => {
+    const { session } = host;
+    await showTab(session, 'DPI设置', 'mousedpi');
+    const field = await waitForElement(session, SELECTED_DPI_FIELD);
+    assert.equal(await session.execute(`return document.querySelector('${SELECTED_DPI_FIELD}').value`), '1600');
+    const from = emu.outputs.length;
+    await session.sendKeys(field, `${BACKSPACE.repeat(4)}5000${ENTER}`);
+    const frame = await waitFor(() => configWrites('cable', from).find((f) => f[1] === 0x0f), { what: 'the settings write' });
+    const dpi = Array.from({ length: 6 }, (_, n) => frame[13 + 2 * n] | (frame[14 + 2 * n] << 8));
+    assert.deepEqual(dpi, [800, 2400, 3200, 5000, 6400, 12000]);
+    const [taken] = emu.sim.log.sent(0x0f, 'cable').map((e) => [0xf0, ...e.data]);
+    assert.deepEqual(plain(taken), frame);
+    assert.deepEqual(plain(emu.sim.mouse('cable').state.settings.dpi), [800, 2400, 3200, 5000, 6400, 12000]);
+    assert.deepEqual(await waitForValue(() => texts(session, '.chakra-alert'), ['已设置'], { what: 'the success toast' }), ['已设置']);
+  });
+
+  test('a macro save and its key assignment reach the mouse byte for byte', async () => {
+    const { session } = host;
+    await session.navigate(DETAIL_PAGE);
+    await waitForElement(session, '[data-testid="device-page"]');
+    await waitFor(async () => (await texts(session, '[data-testid="key-box"]')).length === 6, { what: 'the key boxes' });
+    await x11.activateWindow(await mainWindow());
+    await waitFor(async () => {
+      await clickWhenReady(session, keyBox(2));
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return (await session.execute(`return !!document.querySelector('[data-panel-tab="recordMacro"]')`)) === true;
+    }, { what: 'the key panel of the selected button' });
+    await clickWhenReady(session, '[data-panel-tab="recordMacro"]');
+    await clickWhenReady(session, '[data-testid="new-macro"]');
+    await session.sendKeys(await waitForElement(session, '[data-testid="macro-name-input"]'), `hidraw macro${ENTER}`);
+    await clickWhenReady(session, '[data-testid="macro-type-card-2"]');
+    await waitForElement(session, '[data-testid="action-strip"]');
+    await clickWhenReady(session, '[data-testid="record-button"]');
+    await waitFor(() => session.execute(`return document.querySelector('[data-testid="record-button"]').getAttribute('data-recording') === 'true'`), { what: 'recording' });
+    await xdotool('key', '--clearmodifiers', 'a');
+    await waitFor(async () => (await tiles(session)).includes('KeyA keyup'), { what: 'the first key recorded' });
+    await xdotool('key', '--clearmodifiers', 'b');
+    await waitFor(async () => (await tiles(session)).length >= 7, { what: 'the recorded tiles' });
+    await clickWhenReady(session, '[data-testid="record-button"]');
+    await waitFor(() => session.execute(`return document.querySelector('[data-testid="record-button"]').getAttribute('data-recording') !== 'true'`), { what: 'recording to stop' });
+
+    let from = emu.outputs.length;
+    await clickWhenReady(session, '[data-testid="macro-save"]');
+    const events = await waitForValue(
+      () => plain(emu.sim.decodeMacroImage(emu.sim.mouse('cable').macros.image(0) ?? []).map((m) => m.events.map((e) => [e.kind, e.press, e.code]))),
+      [[[2, true, 4], [2, false, 4], [2, true, 5], [2, false, 5]]],
+      { what: 'the image on the mouse' },
+    );
+    assert.deepEqual(events, [[[2, true, 4], [2, false, 4], [2, true, 5], [2, false, 5]]]);
+    assertTakenAsWritten(from);
+    // A click while the editor still settles after the save can miss: click until it closes.
+    await waitFor(async () => {
+      if (await session.execute(`return !document.querySelector('[data-testid="macro-overlay"]')`)) return true;
+      // The editor may still count the last recorded step as unsaved and ask: save again and leave.
+      const [asked] = await findAll(session, '//button[normalize-space(.)="保存并退出"]', 'xpath');
+      if (asked) await session.click(asked).catch(() => {});
+      else await clickWhenReady(session, '[data-testid="macro-exit"]').catch(() => {});
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return session.execute(`return !document.querySelector('[data-testid="macro-overlay"]')`);
+    }, { what: 'the overlay to close', timeout: 60000 }).catch(async (error) => {
+      await saveScreenshot(session, 'hidraw-macro-exit');
+      throw error;
+    });
+
+    from = emu.outputs.length;
+    await clickWhenReady(session, '[data-testid="macro-row"]');
+    const record = await waitFor(() => configWrites('cable', from).filter((f) => f[1] === KEY_WRITE).at(-1)?.slice(8 + 4 * 2, 12 + 4 * 2), { what: 'the key write' });
+    assert.deepEqual(record, [0x70, 0, 0, 2]);
+    assert.deepEqual(plain(emu.sim.mouse('cable').state.bindings[2]), [0x70, 0, 0, 2]);
+    assertTakenAsWritten(from);
+  });
+
+  test('a whole firmware update runs over the update interface', async () => {
+    const { session } = host;
+    Object.assign(emu.sim.firmware('cable').knobs, { doneDelayMs: 400 });
+    const from = emu.outputs.length;
+    await startUpdate(session);
+    const toast = await waitFor(async () => (await texts(session, '.chakra-toast')).find((t) => t.includes('固件升级成功')) ?? null,
+      { what: 'the success toast', timeout: 240000 }).catch(async (error) => {
+      const f = emu.sim.firmware('cable');
+      await saveScreenshot(session, 'hidraw-firmware-update');
+      throw new Error(`${error.message}: ${JSON.stringify({ toasts: await texts(session, '.chakra-toast'), commands: f.commands.length,
+        errors: [...f.protocolErrors, ...f.seqErrors], log: emu.sim.log.text().slice(-1200) })}`);
+    });
+    assert.match(toast, /固件升级成功/);
+    const firmware = emu.sim.firmware('cable');
+    assert.deepEqual(plain({ completed: firmware.completedUpdates, errors: [...firmware.protocolErrors, ...firmware.seqErrors] }), { completed: 1, errors: [] });
+    // Every report of the update went over the update node, whole, and the mouse took them all.
+    const updates = emu.outputs.slice(from).filter((o) => o.mouse === 'cable' && o.iface === 'update').map((o) => o.data);
+    assert.ok(updates.length > 1000, `${updates.length} update reports`);
+    assert.ok(updates.every((r) => r.length === 65 && r[0] === 0xab));
+    const taken = emu.sim.log.entries.filter((e) => e.product === 'cable' && e.iface === 'ota' && e.dir === 'out').slice(-updates.length).map((e) => [e.reportId, ...e.data]);
+    assert.deepEqual(plain(taken), updates);
+    assert.equal(emu.sim.mouse('cable').state.version, '3.1.2');
+  });
+
+  test('unplugging in the middle of a write fails clearly, and a replug brings the mouse back', async () => {
+    const { session } = host;
+    emu.sim.setKnobs({ silent: true }, 'cable');
+    if (!(await session.execute(`return !!document.querySelector('[data-testid="device-page"]')`))) await openDevicePage(session);
+    await showTab(session, 'DPI设置', 'mousedpi');
+    const field = await waitForElement(session, SELECTED_DPI_FIELD);
+    const from = emu.outputs.length;
+    await session.sendKeys(field, `${BACKSPACE.repeat(4)}4000${ENTER}`);
+    await waitFor(() => configWrites('cable', from).length > 0, { what: 'a write on its way' });
+    await emu.unplug('cable');
+    emu.sim.setKnobs({ silent: false }, 'cable');
+    emu.sim.mouse('cable').state.version = '3.1.1';
+    // The page leaves the mouse that went away and says nothing of a success.
+    await waitFor(() => session.execute(`return !document.querySelector('[data-testid="device-page"]')`), { what: 'the device page to close' });
+    await waitForHomePage(session);
+    assert.deepEqual(await waitForValue(() => texts(session, '[data-testid="device-name"]'), [], { what: 'no device card' }), []);
+    await emu.plug('cable');
+    await openDevicePage(session);
+  });
+
+  test('unplugging in the middle of an update fails clearly, and a replug brings the mouse back', async () => {
+    const { session } = host;
+    // The mouse goes away after its 40th payload, while the page is still sending.
+    Object.assign(emu.sim.firmware('cable').knobs, { unplugAfterPayloads: 40 });
+    await startUpdate(session);
+    await waitFor(() => !emu.isPlugged('cable'), { what: 'the unplug', timeout: 60000 }).catch(async (error) => {
+      const f = emu.sim.firmware('cable');
+      await saveScreenshot(session, 'hidraw-update-unplug');
+      throw new Error(`${error.message}: ${JSON.stringify({ commands: f.commands.length, knobs: f.knobs, errors: [...f.protocolErrors, ...f.seqErrors], tail: emu.sim.log.text().slice(-1500) })}`);
+    });
+    const toast = await waitFor(async () => (await texts(session, '.chakra-toast')).find((t) => t.includes('固件升级失败')) ?? null,
+      { what: 'the failure toast', timeout: 60000 });
+    assert.match(toast, /固件升级失败，请重试/);
+    await emu.plug('cable');
+    await waitForHomePage(session);
+    await openDevicePage(session);
+  });
+
+  test('the second mouse was never written to', () => {
+    assert.ok(emu.outputs.some((o) => o.mouse === 'cable'));
+    assert.deepEqual(emu.outputs.filter((o) => o.mouse === 'dongle'), []);
+  });
+
+  test('a node that cannot be opened gives the udev rule on stderr and no crash', async () => {
+    await host.close();
+    host = undefined;
+    await emu.unplug('cable');
+    await emu.unplug('dongle');
+    await emu.plug('cable', { deny: true });
+    host = await startUiHost({ home, env, binary: withoutDacOverride(home) });
+    const { session } = host;
+    await waitForHomePage(session);
+    await clickWhenReady(session, '//*[@data-testid="device-card"]', { using: 'xpath' });
+    const line = await waitFor(() => host.output().split('\n').find((l) => l.includes('Cannot open')), { what: 'the refusal on stderr' });
+    assert.match(line, /permission denied/);
+    assert.ok(line.includes('sudo install -m 644 packaging/udev/69-korveline-j7.rules /etc/udev/rules.d/'), line);
+    assert.ok(line.includes('sudo udevadm control --reload-rules && sudo udevadm trigger'), line);
+    // Still running and answering.
+    assert.equal(host.exitCode(), null);
+    assert.deepEqual(await session.evaluate('Promise.resolve(1 + 1)'), { ok: true, value: 2 });
+    assert.deepEqual(configWrites('cable', emu.outputs.length), []);
+  });
+});
+
+/** The other-settings tab's upgrade button and the dialog's confirmation. */
+async function startUpdate(session) {
+  await showTab(session, '其他设置', 'mousesetting');
+  const tips = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-tips"]';
+  await waitForValue(() => texts(session, tips), ['检测到最新版本：V3.1.2，请更新'], { what: 'the upgrade offer', timeout: 30000 });
+  await waitFor(
+    () => session.execute(`const c = document.querySelector('[data-panel="mousesetting"] [data-testid="tab-content"]');
+      const b = c && c.querySelector('[data-testid="row-mouseVersion"] [data-testid="row-button"]');
+      return !!b && !b.disabled && c.style.transform === '' && c.style.opacity === '' && getComputedStyle(c).visibility === 'visible';`),
+    { what: 'the other-settings tab to settle', timeout: 60000 },
+  );
+  await clickWhenReady(session, '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-button"]', { timeout: 60000 });
+  await clickWhenReady(session, '[data-testid="firmware-confirm"]');
+}
