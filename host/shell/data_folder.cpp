@@ -144,16 +144,16 @@ DataFolderPlan apartPlan(const fs::path& dir, const fs::path& apartParent, std::
                          std::string problem, bool copyFromUser) {
   DataFolderPlan plan;
   plan.problem = std::move(problem);
-  std::string pattern = (apartParent / (std::string(identifier) + "-apart-XXXXXX")).string();
-  if (mkdtemp(pattern.data())) {
-    plan.dir = pattern;
-    plan.apart = true;
-  } else {
-    // Nowhere private to go: an empty folder nobody else can read, still never the user's.
-    plan.dir = fs::temp_directory_path() / (std::string(identifier) + "-apart-" + std::to_string(getpid()));
-    mkdir(plan.dir.c_str(), 0700);
-    plan.apart = true;
+  // In the runtime folder of this user; failing that, a fresh folder in the temporary folder
+  // (mkdtemp makes it 0700 and never takes one somebody planted).
+  for (const fs::path& parent : {apartParent, fs::temp_directory_path()}) {
+    std::string pattern = (parent / (std::string(identifier) + "-apart-XXXXXX")).string();
+    if (mkdtemp(pattern.data())) {
+      plan.dir = pattern;
+      break;
+    }
   }
+  plan.apart = true;
   if (copyFromUser) {
     if (storeReadable(dir / kStoreFolder) && fs::exists(dir / kStoreFolder)) {
       copyStore(dir / kStoreFolder, plan.dir / kStoreFolder);

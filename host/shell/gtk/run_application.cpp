@@ -19,13 +19,14 @@ constexpr std::string_view kAutomationFlag = "--automation";
 
 // Checks the data folder before the engine opens it (see data_folder.h); says on standard error
 // what was wrong or put back. Returns the problem for the dialog, "" when there is none.
-std::string checkDataFolder(AppShared& shared, std::filesystem::path& removeAtExit) {
-  if (shared.dataDirApart) return {};  // already a private folder of this run
+Result<std::string> checkDataFolder(AppShared& shared, std::filesystem::path& removeAtExit) {
+  if (shared.dataDirApart) return std::string();  // already a private folder of this run
   auto runtimeDir = instanceRuntimeDir(shared.context.identifier);
   auto plan = prepareDataFolder(shared.dataDir, runtimeDir ? runtimeDir.value() : std::filesystem::temp_directory_path(),
                                 shared.context.identifier);
   if (!plan.restored.empty()) std::fprintf(stderr, "data folder: %s\n", plan.restored.c_str());
-  if (plan.problem.empty()) return {};
+  if (plan.problem.empty()) return std::string();
+  if (plan.dir.empty()) return makeError(plan.problem + " (and no private folder could be made for this run)");
   std::fprintf(stderr, "data folder: %s (this run: %s)\n", plan.problem.c_str(), plan.dir.c_str());
   std::fflush(stderr);
   shared.dataDir = plan.dir;
@@ -96,7 +97,14 @@ Result<void> Builder::run(AppContext context) {
     if (runtime->exitRequested()) finish(runtime->exitCode());
   }
 
-  const std::string dataProblem = checkDataFolder(*shared, privateDataDir);
+  auto checked = checkDataFolder(*shared, privateDataDir);
+  if (!checked) {
+    for (auto it = started.rbegin(); it != started.rend(); ++it) {
+      if ((*it)->exit) (*it)->exit(app);
+    }
+    return checked.error();
+  }
+  const std::string dataProblem = checked.value();
 
   if (auto ready = runtime->initialise(); !ready) {
     for (auto it = started.rbegin(); it != started.rend(); ++it) {

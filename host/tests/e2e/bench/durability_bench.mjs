@@ -76,6 +76,7 @@ async function trial(how, delay) {
       }, 1500);`);
     await how.prepare?.(host, mark);
     await host.posted();
+    await how.ready?.(host);
     await sleep(delay);
     await how.end(host);
     await end(host, 'SIGKILL');
@@ -96,8 +97,9 @@ methods.push({ name: 'Quit (tray menu)', env: bus.env,
   async prepare(host, mark) {
     const line = await waitFor(() => watcher.lines.slice(mark).find((l) => l.startsWith('registered ')), { timeout: 60000, what: 'the tray item' });
     host.item = line.split(' ')[2];
-    host.entries = await menuEntries(bus, host.item);
   },
+  // The page has renamed the menu's entry by now (a new menu, new ids).
+  async ready(host) { host.entries = await menuEntries(bus, host.item); },
   async end(host) {
   const { item, entries } = host;
   await gdbusCall(bus, item, '/MenuBar', 'com.canonical.dbusmenu.Event', entries[0].id, 'clicked', '<0>', 0);
@@ -118,7 +120,7 @@ try {
     const cells = [];
     for (const delay of DELAYS) {
       let kept = 0;
-      for (let i = 0; i < REPEATS; i++) kept += (await trial(method.env, method, delay)) ? 1 : 0;
+      for (let i = 0; i < REPEATS; i++) kept += (await trial(method, delay)) ? 1 : 0;
       cells.push(`${kept}/${REPEATS}`.padStart(8));
     }
     console.log(`  ${method.name.padEnd(32)}${cells.join('')}`);
