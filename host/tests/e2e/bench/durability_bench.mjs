@@ -30,13 +30,16 @@ function start(root, env, body) {
     detached: true,
   });
   let out = '';
+  let err = '';
   child.stdout.on('data', (d) => (out += d));
-  child.stderr.on('data', () => {});
+  child.stderr.on('data', (d) => (err += d));
   const exited = new Promise((resolve) => child.on('exit', resolve));
   const posted = () => waitFor(() => {
     const line = out.split('\n').find((l) => l.startsWith('page-script: '));
-    return line && JSON.parse(line.slice(13));
-  }, { timeout: 60000, what: 'the page script' });
+    return line && { value: JSON.parse(line.slice(13)) };
+  }, { timeout: 60000, what: 'the page script' }).catch((error) => {
+    throw new Error(`${error.message}; the program's stderr:\n${err}`);
+  });
   return { child, exited, posted };
 }
 
@@ -56,7 +59,7 @@ async function end(host, signal) {
 
 async function readBack(root, env) {
   const host = start(root, env, `window.__hostChannel('j7test')(localStorage.getItem('bench'));`);
-  const value = await host.posted();
+  const { value } = await host.posted();
   await end(host, 'SIGTERM');
   return value;
 }
@@ -108,15 +111,18 @@ methods.push({ name: 'close the window (no tray)', env: bare.env, async end(host
   const ids = (await bare.xdotool('search', '--onlyvisible', '--pid', host.child.pid, '--name', '^KORVELINE J7$')).split('\n').filter(Boolean);
   await run(closeWindow, [ids[0]], { env: { ...process.env, ...bare.env } });
 } });
+// On the private bus: without one, GLib starts a bus of its own inside the program's group, and
+// a group signal that ends it leaves the next start waiting on a bus that is gone.
 for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
-  methods.push({ name: `${signal} to the main process`, env: {}, end: (host) => host.child.kill(signal) });
-  methods.push({ name: `${signal} to the process group`, env: {}, end: (host) => process.kill(-host.child.pid, signal) });
+  methods.push({ name: `${signal} to the main process`, env: bus.env, end: (host) => host.child.kill(signal) });
+  methods.push({ name: `${signal} to the process group`, env: bus.env, end: (host) => process.kill(-host.child.pid, signal) });
 }
 
 console.log(`changes kept after the program ends (of ${REPEATS} per cell), by when it ends after the change:`);
 console.log(`  ${'how it ends'.padEnd(32)}${DELAYS.map((d) => `${d} ms`.padStart(8)).join('')}`);
 try {
-  for (const method of methods) {
+  const only = process.env.J7_DURABILITY_ONLY ? new RegExp(process.env.J7_DURABILITY_ONLY) : null;
+  for (const method of methods.filter((m) => !only || only.test(m.name))) {
     const cells = [];
     for (const delay of DELAYS) {
       let kept = 0;
