@@ -143,7 +143,10 @@ bool storeReadable(const fs::path& store) {
 DataFolderPlan apartPlan(const fs::path& dir, const fs::path& apartParent, std::string_view identifier,
                          std::string problem, bool copyFromUser) {
   DataFolderPlan plan;
-  plan.problem = std::move(problem);
+  plan.problem = std::move(problem) + " Until that is mended, this run works " +
+                 (copyFromUser ? "on a private copy of the stored data" : "in an empty private folder") +
+                 " that is dropped when it ends: changes made now are not kept, and the stored profiles, macros "
+                 "and settings are left as they are.";
   // In the runtime folder of this user; failing that, a fresh folder in the temporary folder
   // (mkdtemp makes it 0700 and never takes one somebody planted).
   for (const fs::path& parent : {apartParent, fs::temp_directory_path()}) {
@@ -180,15 +183,12 @@ fs::path homeDir() {
 
 DataFolderPlan prepareDataFolder(const fs::path& dir, const fs::path& apartParent, std::string_view identifier,
                                  std::uint64_t minFreeBytes) {
-  const std::string keepsApart =
-      " Until that is mended, this run works on a private copy that is dropped when it ends: changes made now are "
-      "not kept, and the stored profiles, macros and settings are left as they are.";
   const uid_t me = getuid();
 
   if (dir.empty()) {
     return apartPlan(dir, apartParent, identifier,
                      "this user has no home folder: HOME is unset and the user database names none. Mend it by "
-                     "setting HOME (or XDG_DATA_HOME) to a folder of this user." + keepsApart,
+                     "setting HOME (or XDG_DATA_HOME) to a folder of this user.",
                      false);
   }
   if (auto ec = makePrivateFolders(dir)) {
@@ -197,13 +197,13 @@ DataFolderPlan prepareDataFolder(const fs::path& dir, const fs::path& apartParen
                        : ec == std::errc::no_space_on_device ? "the disk is full; free some space"
                                                              : "check the owner and mode of its parent folders";
     return apartPlan(dir, apartParent, identifier,
-                     "cannot create the data folder " + quoted(dir) + ": " + ec.message() + "; " + mend + "." + keepsApart,
+                     "cannot create the data folder " + quoted(dir) + ": " + ec.message() + "; " + mend + ".",
                      false);
   }
 
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return apartPlan(dir, apartParent, identifier, "the data folder " + quoted(dir) + " is not a folder." + keepsApart,
+    return apartPlan(dir, apartParent, identifier, "the data folder " + quoted(dir) + " is not a folder.",
                      false);
   }
   // Somebody else's folder (planted in a shared place, or made by a run under sudo): nothing in it is trusted.
@@ -211,7 +211,7 @@ DataFolderPlan prepareDataFolder(const fs::path& dir, const fs::path& apartParen
     return apartPlan(dir, apartParent, identifier,
                      "the data folder " + quoted(dir) + " belongs to " + userName(st.st_uid) + ", not to " +
                          userName(me) + "; it is not used. If it is yours, mend it with: sudo chown -R " + userName(me) +
-                         ": " + quoted(dir) + "." + keepsApart,
+                         ": " + quoted(dir) + ".",
                      false);
   }
 
@@ -221,17 +221,17 @@ DataFolderPlan prepareDataFolder(const fs::path& dir, const fs::path& apartParen
     return apartPlan(dir, apartParent, identifier,
                      "the data folder " + quoted(dir) +
                          " lies on a file system mounted read-only, so no change could be kept. Mend it by "
-                         "remounting that file system read-write (mount -o remount,rw <mount point>)." + keepsApart,
+                         "remounting that file system read-write (mount -o remount,rw <mount point>).",
                      true);
   }
   if (access(dir.c_str(), R_OK | W_OK | X_OK) != 0) {
     return apartPlan(dir, apartParent, identifier,
                      "the data folder " + quoted(dir) + " has mode " + modeText(st.st_mode) +
-                         ", so this user cannot write in it. Mend it with: chmod u+rwx " + quoted(dir) + "." + keepsApart,
+                         ", so this user cannot write in it. Mend it with: chmod u+rwx " + quoted(dir) + ".",
                      true);
   }
   if (auto problem = storeAccessProblem(dir); !problem.empty()) {
-    return apartPlan(dir, apartParent, identifier, problem + "." + keepsApart, true);
+    return apartPlan(dir, apartParent, identifier, problem + ".", true);
   }
   if (haveVfs) {
     const std::uint64_t freeBytes = std::uint64_t(vfs.f_bavail) * vfs.f_frsize;
@@ -241,7 +241,7 @@ DataFolderPlan prepareDataFolder(const fs::path& dir, const fs::path& apartParen
                            std::to_string(freeBytes / 1024) + " KiB free, at least " +
                            std::to_string(minFreeBytes >> 20) +
                            " MiB needed), and the store would be lost if it were opened now. Mend it by freeing "
-                           "space on that disk and starting again." + keepsApart,
+                           "space on that disk and starting again.",
                        true);
     }
   }
