@@ -7,6 +7,7 @@
 //   build-context    build_context fails on its thread
 //   setup            the setup hook fails
 //   tray-icon        the tray picture cannot be decoded
+//   slow-exit        the exit steps take 1.5 s longer (a start during the shutdown can meet them)
 
 #include <string_view>
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "shell/json_file.h"
 
 #include "build_context.h"
 
@@ -29,22 +29,36 @@ std::optional<std::string> settingsFilePath(const EnvLookup& env) {
   return base + "/" + kIdentifier + "/settings.json";
 }
 
-std::string firmwareServerSetting(const EnvLookup& env) {
-  if (auto fromEnv = env("J7_FIRMWARE_SERVER"); fromEnv && !fromEnv->empty()) return *fromEnv;
+FirmwareServerSetting readFirmwareServerSetting(const EnvLookup& env) {
+  if (auto fromEnv = env("J7_FIRMWARE_SERVER"); fromEnv && !fromEnv->empty()) return {*fromEnv, ""};
   auto path = settingsFilePath(env);
-  if (!path) return "";
-  std::ifstream file(*path);
-  if (!file) return "";
-  std::stringstream text;
-  text << file.rdbuf();
-  auto settings = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (settings.is_discarded()) {
-    std::fprintf(stderr, "settings: %s is not valid JSON; no firmware server is set\n", path->c_str());
-    return "";
+  if (!path) return {};
+  // A settings file is a few lines; the program never writes it, so a refused one stays as it is.
+  auto read = shell::readJsonFile(*path, {64 * 1024, 16});
+  using Status = shell::JsonFile::Status;
+  const std::string none = "; no firmware server is set";
+  switch (read.status) {
+    case Status::Missing:
+      return {};
+    case Status::Read:
+      break;
+    case Status::TooLarge:
+    case Status::TooDeep:
+      return {"", *path + " " + read.fault + "; it is ignored and left as it is" + none};
+    default:
+      return {"", *path + " " + read.fault + none};
   }
-  auto server = settings.is_object() ? settings.find("firmwareServer") : settings.end();
-  if (server == settings.end() || !server->is_string()) return "";
-  return server->get<std::string>();
+  if (!read.doc.is_object()) return {"", *path + " is not a JSON object" + none};
+  auto server = read.doc.find("firmwareServer");
+  if (server == read.doc.end()) return {};
+  if (!server->is_string()) return {"", *path + ": \"firmwareServer\" is not a text" + none};
+  return {server->get<std::string>(), ""};
+}
+
+std::string firmwareServerSetting(const EnvLookup& env) {
+  auto setting = readFirmwareServerSetting(env);
+  if (!setting.problem.empty()) std::fprintf(stderr, "settings: %s\n", setting.problem.c_str());
+  return setting.server;
 }
 
 std::string pageSettingsScript(const std::string& firmwareServer) {

@@ -18,7 +18,15 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 // The settings file: $XDG_CONFIG_HOME (else $HOME/.config) / identifier / settings.json.
 std::optional<std::string> settingsFilePath(const EnvLookup& env);
 
-// The firmware server's address, "" when none is set. A damaged file counts as none.
+// The firmware server's address ("" when none is set) and, when the settings file could not be
+// used, what is wrong with it.
+struct FirmwareServerSetting {
+  std::string server;
+  std::string problem;
+};
+FirmwareServerSetting readFirmwareServerSetting(const EnvLookup& env);
+
+// The address alone; a problem with the file goes to standard error and counts as none.
 std::string firmwareServerSetting(const EnvLookup& env);
 
 // The document-start script that defines window.__j7Settings (frozen) for the given address.

@@ -1,6 +1,8 @@
 #include "run.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -73,6 +75,9 @@ void run(int argc, char** argv) {
   builder.invokeHandler(dispatch_command);
   builder.setup([](shell::AppHandle& app) -> shell::Result<void> {
     if (faultInjected("setup")) return shell::makeError("injected setup failure");
+    if (faultInjected("slow-exit")) {
+      app.addExitHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+    }
     return setup_app(app);
   });
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "data_folder.h"
 #include "task_pool.h"
 
 namespace shell {
@@ -13,6 +14,8 @@ std::optional<Window> AppHandle::getWindow(std::string_view label) {
 void AppHandle::requestExit(int code) {
   if (shared_->runtime) shared_->runtime->requestExit(code);
 }
+
+bool AppHandle::exitRequested() const { return shared_->runtime && shared_->runtime->exitRequested(); }
 
 void AppHandle::runOnMainThread(std::function<void()> fn) {
   if (shared_->runtime) shared_->runtime->runOnMainThread(std::move(fn));
@@ -46,8 +49,10 @@ std::filesystem::path userDataDir(std::string_view identifier) {
   if (xdg && *xdg == '/') {
     base = xdg;
   } else {
-    const char* home = std::getenv("HOME");
-    base = std::filesystem::path(home && *home ? home : "/tmp") / ".local" / "share";
+    // Never a shared folder such as /tmp: without a home the data folder check refuses to start on one.
+    std::filesystem::path home = homeDir();
+    if (home.empty()) return {};
+    base = home / ".local" / "share";
   }
   return base / std::string(identifier);
 }

@@ -26,6 +26,8 @@ class AppRuntime {
   virtual ~AppRuntime() = default;
   virtual std::optional<Window> getWindow(std::string_view label) = 0;
   virtual void requestExit(int code) = 0;
+  // True once an exit was requested: the application is shutting down.
+  virtual bool exitRequested() const { return false; }
   virtual void runOnMainThread(std::function<void()> fn) = 0;
   virtual void evalScript(std::string_view windowLabel, std::string js) = 0;
   // Native dialogs over window "main"; `done` runs on the main thread.
@@ -42,6 +44,7 @@ struct AppShared {
   std::vector<std::string> commandLine;  // the whole argv, program name first
   std::vector<std::string> args;  // command-line arguments after the shell's own flags
   std::filesystem::path dataDir;
+  bool dataDirApart = false;  // dataDir is a private folder of this run, removed when it ends
   StateStore state;
   std::shared_ptr<TaskPool> tasks;
   std::shared_ptr<AppRuntime> runtime;
@@ -56,6 +59,8 @@ class AppHandle {
   std::optional<Window> getWindow(std::string_view label);
   // Ends the event loop; the process then exits with `code` after the exit steps ran.
   void requestExit(int code);
+  // True once shutdown has begun (an exit was requested).
+  bool exitRequested() const;
   void runOnMainThread(std::function<void()> fn);
   // Runs fn on a worker thread of the shell's task pool.
   void spawnTask(std::function<void()> fn);
@@ -81,7 +86,8 @@ class AppHandle {
   std::shared_ptr<AppShared> shared_;
 };
 
-// $XDG_DATA_HOME/<identifier>, or $HOME/.local/share/<identifier>.
+// $XDG_DATA_HOME/<identifier>, or <home>/.local/share/<identifier> (home from HOME or the user
+// database); empty when there is no home folder at all.
 std::filesystem::path userDataDir(std::string_view identifier);
 
 }  // namespace shell

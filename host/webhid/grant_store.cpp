@@ -7,28 +7,58 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/json_file.h"
+
 namespace webhid {
 
 using nlohmann::json;
 
+namespace {
+
+// A grant file holds a few devices; anything near this size is not one of ours.
+constexpr shell::JsonFileLimits kGrantFileLimits{256 * 1024, 16};
+
+bool isDeviceId(const json& entry, const char* field) {
+  auto it = entry.find(field);
+  return it != entry.end() && it->is_number_unsigned() && it->get<std::uint64_t>() <= 0xFFFF;
+}
+
+}  // namespace
+
 GrantStore::GrantStore(std::filesystem::path file) : file_(std::move(file)) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file_, ec)) return;
-  std::string text;
-  if (std::filesystem::is_regular_file(file_, ec)) {
-    std::ifstream in(file_, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  auto read = shell::readJsonFile(file_, kGrantFileLimits);
+  using Status = shell::JsonFile::Status;
+  if (read.status == Status::Missing) return;
+  std::string fault = read.fault;
+  if (read.status == Status::Read &&
+      (!read.doc.is_object() || !read.doc.contains("devices") || !read.doc["devices"].is_array())) {
+    fault = read.doc.is_object() ? "has no \"devices\" list" : "is not a JSON object";
   }
-  json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("devices") || !doc["devices"].is_array()) {
-    loadError_ = file_.string() + " is damaged; starting with no allowed devices";
+  if (!fault.empty()) {
+    loadError_ = file_.string() + " " + fault + "; starting with no allowed devices";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file_, ec)) return;  // not a file of ours to move
+    // Kept for the user, never overwritten by the next grant.
+    auto aside = shell::setFileAside(file_);
+    if (aside.empty()) {
+      keepFile_ = true;
+      loadError_ += "; it could not be set aside, so it is left as it is and no grant is saved this run";
+    } else {
+      loadError_ += "; the file was set aside as " + aside.string();
+    }
     return;
   }
-  for (const auto& d : doc["devices"]) {
-    if (!d.is_object() || !d.contains("vendorId") || !d["vendorId"].is_number_unsigned() ||
-        !d.contains("productId") || !d["productId"].is_number_unsigned() ||
-        d["vendorId"].get<std::uint64_t>() > 0xFFFF || d["productId"].get<std::uint64_t>() > 0xFFFF) {
-      continue;  // skip an entry we cannot read rather than lose the others
+  const auto& devices = read.doc["devices"];
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    const auto& d = devices[i];
+    if (!d.is_object() || !isDeviceId(d, "vendorId") || !isDeviceId(d, "productId")) {
+      // Skip an entry we cannot read rather than lose the others, and say which one.
+      std::string why = !d.is_object()              ? "is not an object"
+                        : !isDeviceId(d, "vendorId") ? "has no vendorId from 0 to 65535"
+                                                     : "has no productId from 0 to 65535";
+      loadError_ += std::string(loadError_.empty() ? file_.string() + ": " : "; ") + "entry " +
+                    std::to_string(i + 1) + " of \"devices\" " + why + " and was skipped";
+      continue;
     }
     GrantKey key;
     key.vendorId = d["vendorId"].get<std::uint16_t>();
@@ -75,6 +105,10 @@ std::string GrantStore::saveError() const {
 }
 
 bool GrantStore::save() {
+  if (keepFile_) {
+    saveError_ = "not saving " + file_.string() + ": it holds a file that could not be read or set aside";
+    return false;
+  }
   json devices = json::array();
   for (const auto& g : grants_) {
     json d = {{"vendorId", g.vendorId}, {"productId", g.productId}, {"productName", g.productName}};

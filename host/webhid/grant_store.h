@@ -21,8 +21,10 @@ struct GrantKey {
 
 class GrantStore {
  public:
-  // Loads the file if present. An unreadable or damaged file counts as no grants (reported in
-  // loadError()) and is replaced on the next change.
+  // Loads the file if present. A file that cannot be read, is too large or too deeply nested, or
+  // is no grant file counts as no grants: loadError() says what is wrong, and the file is set
+  // aside beside it (kept for the user, never overwritten). Entries that are no device are
+  // skipped, each named in loadError().
   explicit GrantStore(std::filesystem::path file);
 
   bool isGranted(const GrantKey& key) const;
@@ -43,6 +45,7 @@ class GrantStore {
   mutable std::mutex mutex_;
   std::vector<GrantKey> grants_;
   std::string loadError_, saveError_;
+  bool keepFile_ = false;  // a file we could neither read nor move is left alone
 };
 
 }  // namespace webhid

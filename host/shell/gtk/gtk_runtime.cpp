@@ -1,5 +1,8 @@
 #include "gtk_runtime.h"
 
+#include <glib-unix.h>
+#include <signal.h>
+
 #include "assets/asset_table.h"
 #include "automation.h"
 #include "dialogs.h"
@@ -133,6 +136,27 @@ void GtkRuntime::requestExit(int code) {
       g_main_loop_unref(loop);
     });
   }
+}
+
+void GtkRuntime::quitOnSignals() {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          static_cast<GtkRuntime*>(self)->requestExit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
+}
+
+void GtkRuntime::showNotice(const std::string& title, const std::string& text) {
+  GtkWidget* dialog = gtk_message_dialog_new(mainGtkWindow(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                                             GTK_BUTTONS_OK, "%s", title.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show_all(dialog);
 }
 
 void GtkRuntime::runOnMainThread(std::function<void()> fn) {

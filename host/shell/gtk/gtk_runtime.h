@@ -44,7 +44,12 @@ class GtkRuntime : public AppRuntime, public std::enable_shared_from_this<GtkRun
   // From now on nobody waits for the main thread (it is shutting down).
   void markLoopEnded() { loopEnded_ = true; }
 
-  bool exitRequested() const { return exitRequested_.load(); }
+  bool exitRequested() const override { return exitRequested_.load() || loopEnded_.load(); }
+  // SIGTERM, SIGINT and SIGHUP end the program through the main loop, as Quit does, so the exit
+  // steps run (lock, socket, private folders).
+  void quitOnSignals();
+  // A warning over window "main" that the user closes; it does not block the loop.
+  void showNotice(const std::string& title, const std::string& text);
   int exitCode() const { return exitCode_.load(); }
   bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
 

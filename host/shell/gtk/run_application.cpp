@@ -1,11 +1,14 @@
 // Builder::run with the GTK backend: services, GTK, the loop, window "main", the setup hook,
 // and the exit steps.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "gtk_runtime.h"
 #include "shell/builder.h"
+#include "shell/data_folder.h"
+#include "shell/services/single_instance_lock.h"
 #include "shell/task_pool.h"
 
 namespace shell {
@@ -13,6 +16,24 @@ namespace shell {
 namespace {
 
 constexpr std::string_view kAutomationFlag = "--automation";
+
+// Checks the data folder before the engine opens it (see data_folder.h); says on standard error
+// what was wrong or put back. Returns the problem for the dialog, "" when there is none.
+Result<std::string> checkDataFolder(AppShared& shared, std::filesystem::path& removeAtExit) {
+  if (shared.dataDirApart) return std::string();  // already a private folder of this run
+  auto runtimeDir = instanceRuntimeDir(shared.context.identifier);
+  auto plan = prepareDataFolder(shared.dataDir, runtimeDir ? runtimeDir.value() : std::filesystem::temp_directory_path(),
+                                shared.context.identifier);
+  if (!plan.restored.empty()) std::fprintf(stderr, "data folder: %s\n", plan.restored.c_str());
+  if (plan.problem.empty()) return std::string();
+  if (plan.dir.empty()) return makeError(plan.problem + " (and no private folder could be made for this run)");
+  std::fprintf(stderr, "data folder: %s (this run: %s)\n", plan.problem.c_str(), plan.dir.c_str());
+  std::fflush(stderr);
+  shared.dataDir = plan.dir;
+  shared.dataDirApart = true;
+  removeAtExit = plan.dir;
+  return plan.problem;
+}
 
 std::size_t workerCount() {
   unsigned n = std::thread::hardware_concurrency();
@@ -38,7 +59,9 @@ Result<void> Builder::run(AppContext context) {
   shared->runtime = runtime;
   shared->tasks = std::make_shared<TaskPool>(workerCount());
   runtime->attach(shared);
+  runtime->quitOnSignals();
   AppHandle app(shared);
+  std::filesystem::path privateDataDir;
 
   // Exit steps of the services that were set up, in reverse order, then the process ends.
   std::vector<Service*> started;
@@ -50,6 +73,10 @@ Result<void> Builder::run(AppContext context) {
       if ((*it)->exit) (*it)->exit(app);
     }
     shared->tasks.reset();
+    if (!privateDataDir.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(privateDataDir, ec);
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(code);
@@ -70,6 +97,15 @@ Result<void> Builder::run(AppContext context) {
     if (runtime->exitRequested()) finish(runtime->exitCode());
   }
 
+  auto checked = checkDataFolder(*shared, privateDataDir);
+  if (!checked) {
+    for (auto it = started.rbegin(); it != started.rend(); ++it) {
+      if ((*it)->exit) (*it)->exit(app);
+    }
+    return checked.error();
+  }
+  const std::string dataProblem = checked.value();
+
   if (auto ready = runtime->initialise(); !ready) {
     for (auto it = started.rbegin(); it != started.rend(); ++it) {
       if ((*it)->exit) (*it)->exit(app);
@@ -86,6 +122,11 @@ Result<void> Builder::run(AppContext context) {
         std::fprintf(stderr, "Failed to setup app: %s\n", ready.error().message.c_str());
         finish(101);
       }
+    }
+    if (!dataProblem.empty()) {
+      std::string text = dataProblem;
+      text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+      runtime->showNotice("Your changes cannot be saved", text);
     }
   });
   finish(runtime->runLoop());

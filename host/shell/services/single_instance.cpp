@@ -44,7 +44,7 @@ Result<Service> singleInstanceService(std::string name, SecondInstanceCallback o
       handle.runOnMainThread([handle, onSecondInstance, received = std::move(received)]() mutable {
         if (onSecondInstance) onSecondInstance(handle, received.args, received.cwd);
       });
-    });
+    }, InstanceLock::kHandOverPatience, [handle] { return handle.exitRequested(); });
     if (!started) return started.error();
     *lock = std::move(started).value();
     switch ((*lock)->outcome()) {
@@ -56,6 +56,7 @@ Result<Service> singleInstanceService(std::string name, SecondInstanceCallback o
         if (!apart) return apart.error();
         *apartDataDir = apart.value();
         app.shared().dataDir = apart.value();
+        app.shared().dataDirApart = true;
         std::fprintf(stderr,
                      "another instance holds the lock but does not answer; this one keeps its "
                      "data in %s until it ends\n",

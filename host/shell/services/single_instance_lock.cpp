@@ -114,11 +114,13 @@ Result<std::unique_ptr<InstanceLock>> InstanceLock::start(const std::filesystem:
                                                           std::string_view name,
                                                           const HandOver& ours,
                                                           std::function<void(HandOver)> onHandOver,
-                                                          std::chrono::milliseconds patience) {
+                                                          std::chrono::milliseconds patience,
+                                                          std::function<bool()> shuttingDown) {
   std::unique_ptr<InstanceLock> lock(new InstanceLock);
   lock->lockPath_ = dir / (std::string(name) + ".lock");
   lock->socketPath_ = dir / (std::string(name) + ".sock");
   lock->onHandOver_ = std::move(onHandOver);
+  lock->shuttingDown_ = std::move(shuttingDown);
   if (!socketAddress(lock->socketPath_)) return makeError("socket path too long: " + lock->socketPath_.string());
 
   lock->lockFd_ = open(lock->lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -186,7 +188,7 @@ void InstanceLock::serve() {
       message.append(buffer, static_cast<std::size_t>(n));
     }
     auto handOver = complete ? decodeHandOver(message) : std::nullopt;
-    if (handOver) {
+    if (handOver && !(shuttingDown_ && shuttingDown_())) {
       writeAll(fd, "1");
       if (onHandOver_) onHandOver_(std::move(*handOver));
     }

@@ -42,11 +42,13 @@ class InstanceLock {
   // instance may still be binding its socket, or be busy, or be ending (then we take the lock).
   static constexpr std::chrono::milliseconds kHandOverPatience{2000};
 
-  // onHandOver runs on the lock's own listener thread, once per received hand-over.
+  // onHandOver runs on the lock's own listener thread, once per received hand-over. While
+  // shuttingDown() is true a hand-over is refused (not acknowledged): the new start then waits
+  // for the lock or starts on its own, instead of handing over to an instance that is ending.
   static Result<std::unique_ptr<InstanceLock>> start(
       const std::filesystem::path& dir, std::string_view name, const HandOver& ours,
       std::function<void(HandOver)> onHandOver,
-      std::chrono::milliseconds patience = kHandOverPatience);
+      std::chrono::milliseconds patience = kHandOverPatience, std::function<bool()> shuttingDown = {});
   ~InstanceLock();  // stops serving, removes the socket and releases the lock
 
   Outcome outcome() const { return outcome_; }
@@ -60,6 +62,7 @@ class InstanceLock {
   std::filesystem::path lockPath_, socketPath_;
   int lockFd_ = -1, listenFd_ = -1, wakeFds_[2] = {-1, -1};
   std::function<void(HandOver)> onHandOver_;
+  std::function<bool()> shuttingDown_;
   std::thread listener_;
 };
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <map>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +56,40 @@ TEST_F(PageSettings, NothingSetGivesNoServer) {
     writeSettings(text);
     EXPECT_EQ(app::firmwareServerSetting(env.lookup()), "") << text;
   }
+}
+
+// Each way the file can be unusable is named for its fault; the file itself is left alone.
+TEST_F(PageSettings, AnUnusableFileIsNamedForItsFault) {
+  const struct {
+    std::string text;
+    const char* fault;
+  } cases[] = {
+      {"not json", "is not valid JSON; no firmware server is set"},
+      {"", "is empty; no firmware server is set"},
+      {R"(["https://x.example"])", "is not a JSON object; no firmware server is set"},
+      {R"({"firmwareServer": 42})", "\"firmwareServer\" is not a text; no firmware server is set"},
+      {std::string(70 * 1024, ' ') + "{}", "more than the 65536 bytes such a file may have; it is ignored and left as it is"},
+      {std::string(1000, '[') + std::string(1000, ']'), "nests brackets deeper than 16 levels; it is ignored"},
+  };
+  const fs::path file = root / "com.administrator.KORVELINEJ7QXT" / "settings.json";
+  for (const auto& c : cases) {
+    writeSettings(c.text);
+    auto setting = app::readFirmwareServerSetting(env.lookup());
+    EXPECT_EQ(setting.server, "");
+    EXPECT_NE(setting.problem.find(file.string()), std::string::npos) << setting.problem;
+    EXPECT_NE(setting.problem.find(c.fault), std::string::npos) << setting.problem;
+    EXPECT_EQ(fs::file_size(file), c.text.size());
+  }
+  writeSettings(R"({"other": 1})");
+  EXPECT_EQ(app::readFirmwareServerSetting(env.lookup()).problem, "");  // no server set is no fault
+}
+
+TEST_F(PageSettings, AFileThatCannotBeReadSaysSo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  writeSettings(R"({"firmwareServer": "https://x.example"})");
+  fs::permissions(root / "com.administrator.KORVELINEJ7QXT" / "settings.json", fs::perms::none);
+  EXPECT_NE(app::readFirmwareServerSetting(env.lookup()).problem.find("cannot be read: Permission denied"),
+            std::string::npos);
 }
 
 TEST(PageSettingsPath, FallsBackToDotConfigUnderHome) {
