@@ -73,7 +73,8 @@ describe('the DPI and performance tabs in the host (--simulate)', () => {
     const stored = await session.execute("return JSON.parse(localStorage.getItem('mouse_profiles'))[0].defaultConfig");
     assert.equal(stored.dpi4_value, 5000);
     assert.equal(stored.dpi_index, 3);
-    assert.deepEqual(await waitForValue(() => texts(session, '.chakra-alert'), ['已设置'], { what: 'the success toast' }), ['已设置']);
+    // A change the mouse took shows what it is on screen; only a refused one gets a toast.
+    assert.deepEqual(await texts(session, '.chakra-alert'), []);
   });
 
   for (const language of [
