@@ -8,27 +8,14 @@ import { after, before, describe, test } from 'node:test';
 import { startFirmwareServer } from '../../../scripts/firmware-server.mjs';
 import { waitFor } from './lib/index.mjs';
 import { sim, startSimulatedHost } from './lib/simulate.mjs';
-import { clickWhenReady, saveScreenshot, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
+import { clickWhenReady, saveScreenshot, texts, waitForElement, waitForHomePage, waitForValue, showTab } from './lib/ui.mjs';
 
 const IMAGE_PATH = '/f0a91/firmware/QB417_3074d_paw3311_ota_v3.1.2_01080908_mouse_J7-n.fot';
 const ENTER = '\uE007';
 const BACKSPACE = '\uE003';
-const tabNamed = (label) => `//*[@role="tab"][normalize-space(.)=${JSON.stringify(label)}]`;
 const FIRMWARE_BUTTON = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-button"]';
 const SELECTED_DPI_FIELD = '[data-panel="mousedpi"] [data-testid="dpi-level"][data-selected] [data-testid="dpi-field"]';
 
-/** Shows a tab: while the tab bar still slides in a click can land on its neighbour, so click until it shows. */
-async function showTab(session, label, panel) {
-  await waitFor(async () => {
-    await clickWhenReady(session, tabNamed(label), { using: 'xpath' });
-    return session.execute(`return document.querySelector('[data-panel="${panel}"]').offsetParent !== null`);
-  }, { interval: 500, what: `the ${label} tab to be selected` });
-  await waitFor(
-    () => session.execute(`const c = document.querySelector('[data-panel="${panel}"] [data-testid="tab-content"]');
-      return !!c && c.style.transform === '' && c.style.opacity === '' && getComputedStyle(c).visibility === 'visible';`),
-    { what: `the ${label} tab to settle`, timeout: 60000 },
-  );
-}
 
 /** Opens the device page of the older cable mouse from the home page, on its other-settings tab, with the upgrade offered. */
 async function openOtherTab(session) {

@@ -6,11 +6,10 @@ import { after, before, describe, test } from 'node:test';
 
 import { waitFor } from './lib/index.mjs';
 import { sim, startSimulatedHost } from './lib/simulate.mjs';
-import { clickWhenReady, saveCheckedScreenshot, texts, waitForElement, waitForHomePage, waitForValue } from './lib/ui.mjs';
+import { clickWhenReady, saveCheckedScreenshot, texts, waitForElement, waitForHomePage, waitForValue, showTab } from './lib/ui.mjs';
 
 const ENTER = '\uE007';
 const BACKSPACE = '\uE003';
-const tabNamed = (label) => `//*[@role="tab"][normalize-space(.)=${JSON.stringify(label)}]`;
 const SELECTED_FIELD = '[data-panel="mousedpi"] [data-testid="dpi-level"][data-selected] [data-testid="dpi-field"]';
 
 /** Opens the device page of the cable mouse from the home page and waits for its settings read. */
@@ -22,24 +21,6 @@ async function openDevicePage(session) {
   await waitFor(async () => (await sim(session, (s) => s.log.sent(0x0e, 'cable').length)) === 1, { what: 'the settings read' });
 }
 
-/** Shows a tab and waits until its content has come in. */
-async function showTab(session, label, panel) {
-  // While the tab bar still slides in, a click can land on its neighbour: click until it is selected.
-  await waitFor(async () => {
-    await clickWhenReady(session, tabNamed(label), { using: 'xpath' });
-    return session.execute(`return document.querySelector('[data-panel="${panel}"]').offsetParent !== null`);
-  }, { interval: 500, what: `the ${label} tab to be selected` });
-  await waitFor(
-    () => session.execute(`const p = document.querySelector('[data-panel="${panel}"]');
-      return !!p && p.offsetParent !== null && Array.from(p.querySelectorAll('[data-testid="tab-content"], [data-testid$="-card"]'))
-        .every((e) => getComputedStyle(e).visibility === 'visible' && getComputedStyle(e).opacity === '1' && e.style.transform === '')`),
-    { what: `the ${label} tab's content` },
-  ).catch(async (error) => {
-    const state = await session.execute(`return Array.from(document.querySelectorAll('[data-panel="${panel}"], [data-panel="${panel}"] [data-testid="tab-content"], [data-panel="${panel}"] [data-testid$="-card"]'))
-      .map((e) => [e.getAttribute('data-testid') || e.getAttribute('data-panel'), e.offsetParent !== null, getComputedStyle(e).visibility, getComputedStyle(e).opacity, e.style.transform].join(' '))`);
-    throw new Error(`${error.message}: ${JSON.stringify(state)}`);
-  });
-}
 
 describe('the DPI and performance tabs in the host (--simulate)', () => {
   let host;

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { hostBinary, waitFor, x11 } from '../e2e/lib/index.mjs';
-import { clickWhenReady, findAll, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from '../e2e/lib/ui.mjs';
+import { clickWhenReady, findAll, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue, showTab } from '../e2e/lib/ui.mjs';
 import { isolatedHome } from '../e2e/lib/env.mjs';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -27,7 +27,6 @@ const tiles = (session) =>
   session.execute(`return Array.from(document.querySelectorAll('[data-testid="action-tile"]')).map((n) =>
     n.getAttribute('data-action-type') === '2' ? Number(n.getAttribute('data-delay')) : n.getAttribute('data-web-code') + ' ' + n.getAttribute('data-action'))`);
 const BACKSPACE = '\uE003';
-const tabNamed = (label) => `//*[@role="tab"][normalize-space(.)=${JSON.stringify(label)}]`;
 const SELECTED_DPI_FIELD = '[data-panel="mousedpi"] [data-testid="dpi-level"][data-selected] [data-testid="dpi-field"]';
 
 // The chooser is the shell's GTK dialog, first row selected: press its OK button (Alt+O).
@@ -60,19 +59,6 @@ exec "${hostBinary()}" "$@"
   return wrapper;
 }
 
-/** Shows a tab of the device page and waits until its content has come in. */
-async function showTab(session, label, panel) {
-  await waitFor(async () => {
-    await clickWhenReady(session, tabNamed(label), { using: 'xpath' });
-    return session.execute(`return document.querySelector('[data-panel="${panel}"]').offsetParent !== null`);
-  }, { interval: 500, what: `the ${label} tab to be selected` });
-  await waitFor(
-    () => session.execute(`const p = document.querySelector('[data-panel="${panel}"]');
-      return !!p && p.offsetParent !== null && Array.from(p.querySelectorAll('[data-testid="tab-content"], [data-testid$="-card"]'))
-        .every((e) => getComputedStyle(e).visibility === 'visible' && getComputedStyle(e).opacity === '1' && e.style.transform === '')`),
-    { what: `the ${label} tab's content` },
-  );
-}
 
 let emu;
 
@@ -170,7 +156,8 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
     const [taken] = emu.sim.log.sent(0x0f, 'cable').map((e) => [0xf0, ...e.data]);
     assert.deepEqual(plain(taken), frame);
     assert.deepEqual(plain(emu.sim.mouse('cable').state.settings.dpi), [800, 2400, 3200, 5000, 6400, 12000]);
-    assert.deepEqual(await waitForValue(() => texts(session, '.chakra-alert'), ['已设置'], { what: 'the success toast' }), ['已设置']);
+    // A change the mouse took shows on screen; only a refused one gets a toast.
+    assert.deepEqual(await texts(session, '.chakra-alert'), []);
   });
 
   test('a macro save and its key assignment reach the mouse byte for byte', async () => {
@@ -283,9 +270,9 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
       await saveScreenshot(session, 'hidraw-update-unplug');
       throw new Error(`${error.message}: ${JSON.stringify({ commands: f.commands.length, knobs: f.knobs, errors: [...f.protocolErrors, ...f.seqErrors], tail: emu.sim.log.text().slice(-1500) })}`);
     });
-    const toast = await waitFor(async () => (await texts(session, '.chakra-toast')).find((t) => t.includes('固件升级失败')) ?? null,
-      { what: 'the failure toast', timeout: 60000 });
-    assert.match(toast, /固件升级失败，请重试/);
+    const toast = await waitFor(async () => (await texts(session, '.chakra-toast')).find((t) => t.includes('固件升级已中断')) ?? null,
+      { what: 'the interruption toast', timeout: 60000 });
+    assert.match(toast, /鼠标已断开。请重新连接鼠标后再次升级/);
     await emu.plug('cable');
     await waitForHomePage(session);
     await openDevicePage(session);

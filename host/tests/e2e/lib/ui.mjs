@@ -154,6 +154,27 @@ export function waitForHomePage(session, timeout = 30000) {
 /** XPath of a descendant-or-self text match, for buttons and menu entries by their label. */
 export const byText = (tag, text) => `//${tag}[normalize-space(.)=${JSON.stringify(text)}]`;
 
+
+/** XPath of the device page's tab with this label. */
+export const tabNamed = (label) => `//*[@role="tab"][normalize-space(.)=${JSON.stringify(label)}]`;
+
+/**
+ * Shows a tab of the device page and waits until its content has come in. While the tab bar
+ * still slides in, a click can land on its neighbour: click until it is selected.
+ */
+export async function showTab(session, label, panel) {
+  await waitFor(async () => {
+    await clickWhenReady(session, tabNamed(label), { using: 'xpath' });
+    return session.execute(`return document.querySelector('[data-panel="${panel}"]').offsetParent !== null`);
+  }, { interval: 500, what: `the ${label} tab to be selected` });
+  await waitFor(
+    () => session.execute(`const p = document.querySelector('[data-panel="${panel}"]');
+      return !!p && p.offsetParent !== null && Array.from(p.querySelectorAll('[data-testid="tab-content"], [data-testid$="-card"]'))
+        .every((e) => getComputedStyle(e).visibility === 'visible' && getComputedStyle(e).opacity === '1' && e.style.transform === '')`),
+    { what: `the ${label} tab's content` },
+  );
+}
+
 /** The visible texts (innerText, trimmed) of all elements matching a CSS selector. */
 export function texts(session, selector) {
   return session.execute(
