@@ -81,7 +81,8 @@ describe('files picked in dialogs', () => {
     const source = join(work, 'import.json');
     writeFileSync(source, '{"imported": true}');
     const { dialog, answer } = await startDialog('open', { defaultPath: work, filters: [{ name: 'JSON 文件', extensions: ['json'] }] });
-    await typeText('import.json');
+    // A path that starts with "/" opens the location entry; a plain name would start GTK's search.
+    await typeText(source);
     await x11.sendKey(dialog, 'Return');
     assert.deepEqual(await answer(), { ok: true, value: source });
     await dialogsGone();

@@ -4,7 +4,7 @@
  * says so, once.
  */
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { FirmwareAttempt, type AttemptEvents } from '../../app/detail/tabs/other/firmwareAttempt';
+import { FirmwareAttempt, UNPLUG_GRACE_MS, type AttemptEvents } from '../../app/detail/tabs/other/firmwareAttempt';
 import { commandQueues } from '../../device/transport/CommandTransport';
 import { makeRig, useContextTestSetup } from '../context/rig';
 import { IMAGE_SIZE, makeTestImage } from './rig';
@@ -146,6 +146,35 @@ describe('an attempt that ends because the mouse went away', () => {
     await settled(100);
     expect(seen.filter((e) => e !== 'start')).toEqual(['interrupted']);
     expect(commandQueues.get(world.address)?.holds ?? 0).toBe(0);
+  });
+
+  it('a write that fails as the mouse goes, heard gone only later, says it was interrupted', async () => {
+    const world = await openedMouse();
+    const sendReport = world.ota.sendReport.bind(world.ota);
+    let reports = 0;
+    world.ota.sendReport = async (id, data) => {
+      if (++reports < 60) return sendReport(id, data);
+      // As a hidraw node does once the mouse is pulled: the write fails at once, the unplug is heard later.
+      if (reports === 60) setTimeout(() => world.sim.disconnect(), 300);
+      throw new DOMException('The device was disconnected.', 'NotFoundError');
+    };
+    const { seen, events } = recordingEvents();
+    const attempt = new FirmwareAttempt(events);
+    await attempt.start(world.address, IMAGE_URL);
+    await vi.waitFor(() => expect(seen.filter((e) => e !== 'start')).toEqual(['interrupted']), { timeout: 10_000 });
+    await settled(UNPLUG_GRACE_MS);
+    expect(seen.filter((e) => e !== 'start')).toEqual(['interrupted']);
+  });
+
+  it('a failure with the mouse still there is a failure, after the wait for an unplug', async () => {
+    const world = await openedMouse();
+    world.ota.sendReport = async () => {
+      throw new DOMException('The write was refused.', 'NotAllowedError');
+    };
+    const { seen, events } = recordingEvents();
+    await new FirmwareAttempt(events).start(world.address, IMAGE_URL);
+    await vi.waitFor(() => expect(seen).toContain('fail'), { timeout: 10_000 });
+    expect(seen).toEqual(['fail']);
   });
 
   it('a cancel that comes first (the page leaving on the unplug) still says it was interrupted', async () => {

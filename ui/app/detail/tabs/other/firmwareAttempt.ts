@@ -18,6 +18,12 @@ export interface AttemptEvents {
   onInterrupted(): void;
 }
 
+/**
+ * A real mouse pulled out mid-update fails its next write before the system reports it gone.
+ * A failure waits this long for that report, so the user is told the update was interrupted.
+ */
+export const UNPLUG_GRACE_MS = 1500;
+
 export class FirmwareAttempt {
   private transport: OtaHidTransport | null = new OtaHidTransport();
   private manager: OtaManager | null = null;
@@ -107,6 +113,16 @@ export class FirmwareAttempt {
     void transport?.disconnect();
     if (gone) this.events.onInterrupted();
     else if (how === 'finished') this.events.onFinish();
-    else if (how === 'failed') this.events.onFail(error);
+    else if (how === 'failed') this.reportFailure(error);
+  }
+
+  private reportFailure(error: unknown): void {
+    const started = Date.now();
+    const decide = () => {
+      if (this.mouseGone()) this.events.onInterrupted();
+      else if (Date.now() - started >= UNPLUG_GRACE_MS) this.events.onFail(error);
+      else setTimeout(decide, 100);
+    };
+    setTimeout(decide, 100);
   }
 }
