@@ -53,16 +53,24 @@ async function platformFonts(page: Page, selector: string) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('DOM.enable');
   await cdp.send('CSS.enable');
-  const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
-  // The fonts of an element's own text nodes: ask for the element and everything inside it.
-  const { nodeIds } = await cdp.send('DOM.querySelectorAll', { nodeId: root.nodeId, selector: `${selector}, ${selector} *` });
-  const used = new Map<string, { familyName: string; isCustomFont: boolean }>();
-  for (const nodeId of nodeIds) {
-    const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
-    for (const { familyName, isCustomFont } of fonts) used.set(`${familyName} ${isCustomFont}`, { familyName, isCustomFont });
+  // A render between the look-up and the question can replace a node: then ask again.
+  for (let attempt = 1; ; attempt++) {
+    const { root } = await cdp.send('DOM.getDocument', { depth: 0 });
+    // The fonts of an element's own text nodes: ask for the element and everything inside it.
+    const { nodeIds } = await cdp.send('DOM.querySelectorAll', { nodeId: root.nodeId, selector: `${selector}, ${selector} *` });
+    const used = new Map<string, { familyName: string; isCustomFont: boolean }>();
+    try {
+      for (const nodeId of nodeIds) {
+        const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId });
+        for (const { familyName, isCustomFont } of fonts) used.set(`${familyName} ${isCustomFont}`, { familyName, isCustomFont });
+      }
+    } catch (error) {
+      if (attempt < 5 && String(error).includes('Could not find node')) continue;
+      throw error;
+    }
+    await cdp.detach();
+    return [...used.values()];
   }
-  await cdp.detach();
-  return [...used.values()];
 }
 
 describe('the shipped font', () => {
