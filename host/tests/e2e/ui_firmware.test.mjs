@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { startFirmwareServer } from '../../../scripts/firmware-server.mjs';
 import { waitFor } from './lib/index.mjs';
 import { sim, startSimulatedHost } from './lib/simulate.mjs';
-import { clickWhenReady, saveScreenshot, texts, waitForElement, waitForHomePage, waitForValue, showTab } from './lib/ui.mjs';
+import { clickWhenReady, confirmFirmwareUpgrade, saveScreenshot, texts, waitForElement, waitForHomePage, waitForValue, showTab } from './lib/ui.mjs';
 
 const IMAGE_PATH = '/f0a91/firmware/QB417_3074d_paw3311_ota_v3.1.2_01080908_mouse_J7-n.fot';
 const ENTER = '\uE007';
@@ -90,15 +90,7 @@ describe('a firmware update in our window (--simulate)', () => {
 
     const tips = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-tips"]';
     assert.deepEqual(await waitForValue(() => texts(session, tips), ['检测到最新版本：V3.1.2，请更新'], { what: 'the upgrade offer' }), ['检测到最新版本：V3.1.2，请更新']);
-    // The tab's content slides in; a click lands only once it stands still and the button is enabled.
-    await waitFor(
-      () => session.execute(`const c = document.querySelector('[data-panel="mousesetting"] [data-testid="tab-content"]');
-        const b = c && c.querySelector('[data-testid="row-mouseVersion"] [data-testid="row-button"]');
-        return !!b && !b.disabled && c.style.transform === '' && c.style.opacity === '' && getComputedStyle(c).visibility === 'visible';`),
-      { what: 'the other-settings tab to settle', timeout: 60000 },
-    );
-    await clickWhenReady(session, '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-button"]', { timeout: 60000 });
-    await clickWhenReady(session, '[data-testid="firmware-confirm"]');
+    await confirmFirmwareUpgrade(session);
 
     // In progress: the dialog shows a percentage between 0 and 100 while the mouse has paused.
     await waitFor(async () => (await sim(session, (s) => s.firmware().commands.length)) > 100, { what: 'the update to run', timeout: 60000 });

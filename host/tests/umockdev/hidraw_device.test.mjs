@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { hostBinary, waitFor, x11 } from '../e2e/lib/index.mjs';
-import { clickWhenReady, findAll, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue, showTab } from '../e2e/lib/ui.mjs';
+import { clickWhenReady, confirmFirmwareUpgrade, findAll, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue, showTab } from '../e2e/lib/ui.mjs';
 import { isolatedHome } from '../e2e/lib/env.mjs';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -309,12 +309,5 @@ async function startUpdate(session) {
   await showTab(session, '其他设置', 'mousesetting');
   const tips = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-tips"]';
   await waitForValue(() => texts(session, tips), ['检测到最新版本：V3.1.2，请更新'], { what: 'the upgrade offer', timeout: 30000 });
-  await waitFor(
-    () => session.execute(`const c = document.querySelector('[data-panel="mousesetting"] [data-testid="tab-content"]');
-      const b = c && c.querySelector('[data-testid="row-mouseVersion"] [data-testid="row-button"]');
-      return !!b && !b.disabled && c.style.transform === '' && c.style.opacity === '' && getComputedStyle(c).visibility === 'visible';`),
-    { what: 'the other-settings tab to settle', timeout: 60000 },
-  );
-  await clickWhenReady(session, '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-button"]', { timeout: 60000 });
-  await clickWhenReady(session, '[data-testid="firmware-confirm"]');
+  await confirmFirmwareUpgrade(session);
 }

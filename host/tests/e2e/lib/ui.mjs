@@ -155,6 +155,22 @@ export function waitForHomePage(session, timeout = 30000) {
 export const byText = (tag, text) => `//${tag}[normalize-space(.)=${JSON.stringify(text)}]`;
 
 
+/**
+ * On the shown other-settings tab: presses the firmware row's upgrade button once the tab's
+ * content stands still and the button is enabled, then confirms the upgrade dialog.
+ */
+export async function confirmFirmwareUpgrade(session) {
+  const button = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-button"]';
+  await waitFor(
+    () => session.execute(`const c = document.querySelector('[data-panel="mousesetting"] [data-testid="tab-content"]');
+      const b = c && c.querySelector('[data-testid="row-mouseVersion"] [data-testid="row-button"]');
+      return !!b && !b.disabled && c.style.transform === '' && c.style.opacity === '' && getComputedStyle(c).visibility === 'visible';`),
+    { what: 'the other-settings tab to settle', timeout: 60000 },
+  );
+  await clickWhenReady(session, button, { timeout: 60000 });
+  await clickWhenReady(session, '[data-testid="firmware-confirm"]');
+}
+
 /** XPath of the device page's tab with this label. */
 export const tabNamed = (label) => `//*[@role="tab"][normalize-space(.)=${JSON.stringify(label)}]`;
 
