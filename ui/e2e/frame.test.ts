@@ -137,6 +137,22 @@ describe('document and pictures', () => {
     expect(html.indexOf("localStorage.setItem('chakra-ui-color-mode','dark')")).toBeLessThan(html.indexOf('id="chakra-script"'));
   });
 
+  it('the header stands where it will stay from the first frame: the language button is laid out as after hydration', async () => {
+    const button = '[data-testid="language-menu-button"]';
+    const boxOf = (page: Page) => page.locator(button).evaluate((b) => b.getBoundingClientRect().toJSON());
+    const before = await suite.browser.newContext({ viewport: { width: 1530, height: 865 }, javaScriptEnabled: false });
+    try {
+      const page = await before.newPage();
+      await page.goto(suite.origin + '/');
+      const preRendered = await boxOf(page);
+      const { page: hydrated } = await open('/');
+      await waitForLanguage(hydrated, 'zh_CN', 'zh');
+      expect(preRendered).toEqual(await boxOf(hydrated));
+    } finally {
+      await before.close();
+    }
+  });
+
   it.each([
     { src: '/logo.png', width: 210, height: 40 },
     { src: '/favicon.ico', width: 128, height: 128 },

@@ -3,6 +3,7 @@
 import { useSyncExternalStore } from 'react';
 import {
   Button,
+  Flex,
   Menu,
   MenuButton,
   MenuItemOption,
@@ -39,26 +40,31 @@ export function LanguageMenu({ lang, onChange }: LanguageMenuProps) {
   const hydrated = useSyncExternalStore(subscribeNever, () => true, () => false);
   const label = hydrated && lang !== 'zh_CN' ? 'English' : '简体中文';
 
+  // One box for the button and the portal's anchor: the pre-rendered page keeps that anchor (an
+  // empty span) in place until hydration, and as a third item of a spaced row it would pull the
+  // button to the middle of the header for the first frames.
   return (
-    <Menu isLazy>
-      <MenuButton as={Button} w="120px" rightIcon={<ChevronDownIcon />} data-testid="language-menu-button">
-        {label}
-      </MenuButton>
-      {/* In a portal, so that no positioned part of the page can cover the open list. */}
-      <Portal>
-        <MenuList minW="120px" maxW="120px" border="none" boxShadow="lg">
-          <MenuOptionGroup type="radio" value={lang}>
-            {options.map((option) => (
-              // Handled per item, not by the group's onChange, so that choosing the language already
-              // shown still stores it and tells the host.
-              <MenuItemOption key={option.value} value={option.value} onClick={() => onChange(option.value)}>
-                {option.label}
-              </MenuItemOption>
-            ))}
-          </MenuOptionGroup>
-        </MenuList>
-      </Portal>
-    </Menu>
+    <Flex>
+      <Menu isLazy>
+        <MenuButton as={Button} w="120px" rightIcon={<ChevronDownIcon />} data-testid="language-menu-button">
+          {label}
+        </MenuButton>
+        {/* In a portal, so that no positioned part of the page can cover the open list. */}
+        <Portal>
+          <MenuList minW="120px" maxW="120px" border="none" boxShadow="lg">
+            <MenuOptionGroup type="radio" value={lang}>
+              {options.map((option) => (
+                // Handled per item, not by the group's onChange, so that choosing the language already
+                // shown still stores it and tells the host.
+                <MenuItemOption key={option.value} value={option.value} onClick={() => onChange(option.value)}>
+                  {option.label}
+                </MenuItemOption>
+              ))}
+            </MenuOptionGroup>
+          </MenuList>
+        </Portal>
+      </Menu>
+    </Flex>
   );
 }
 

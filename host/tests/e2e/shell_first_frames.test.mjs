@@ -1,25 +1,35 @@
-// What the window shows from the moment it is mapped until well after the page's first load:
-// every frame is the UI's dark colour or the dark page itself, never the toolkit's light grey.
+// What the window shows from the moment it is on the screen until well after the page's first
+// load: its first frame is the UI's dark colour, no frame is the toolkit's light grey, and the
+// page's first painted frame already carries its labels in the UI's own font.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { after, test } from 'node:test';
 
 import { startFrameReader, waitForMainWindow } from './lib/frames.mjs';
 import { isolatedHome, startHost, stopHost, waitFor } from './lib/index.mjs';
 
-const CAPTURE_SECONDS = 10;
+const repoRoot = resolve(fileURLToPath(new URL('../../../', import.meta.url)));
+const CAPTURE_SECONDS = 40;
 // After the first load the page goes on painting (fonts, hydration, the particle canvas).
 const WATCH_AFTER_LOAD_MS = 2000;
+const WINDOW_COLOUR = [0x1a, 0x20, 0x2c]; // the UI's gray.800
 
 let host;
 let home;
+const saved = mkdtempSync(join(tmpdir(), 'j7-frames-saved-'));
 after(async () => {
   if (host) await stopHost(host);
   home?.cleanup();
+  rmSync(saved, { recursive: true, force: true });
 });
 
-test('from its first frame the window is dark: no light frame before or after the first paint', async () => {
+test('from its first frame the window is dark, and the page paints its labels in its own font at once', async () => {
   home = isolatedHome('j7-frames-');
-  const reader = startFrameReader(CAPTURE_SECONDS);
+  const reader = startFrameReader(CAPTURE_SECONDS, saved);
   host = startHost({ env: { ...home.env, J7_REPORT_FIRST_LOAD: '1' } });
 
   reader.watch(await waitForMainWindow(host.pid));
@@ -27,24 +37,37 @@ test('from its first frame the window is dark: no light frame before or after th
   const loadedAt = Number(
     (await waitFor(() => host.stdout().match(/first_load_finished_epoch_ms=(\d+)/), { timeout: 30000, what: 'the first load' }))[1],
   );
-  await waitFor(() => reader.frames().some((frame) => frame.at > loadedAt + WATCH_AFTER_LOAD_MS), {
+  await waitFor(() => reader.frames().some((frame) => frame.viewable && frame.at > loadedAt + WATCH_AFTER_LOAD_MS), {
     timeout: 30000,
-    what: 'frames after the first load',
+    what: 'frames well after the first load',
   });
   await reader.stop();
 
   // Every window setting of the program means something here: none is reported as ignored.
   assert.doesNotMatch(host.stderr(), /has no meaning with WebKitGTK/);
 
-  const frames = reader.frames().filter((frame) => frame.at <= loadedAt + WATCH_AFTER_LOAD_MS);
-  assert.ok(frames.length > 0, `no frame was read: ${reader.errors()}`);
-  // Before the page paints, the window shows its own colour, the UI's gray.800 (#1a202c).
-  const windowColour = (frame) => frame.mean.every((value, i) => Math.abs(value - [0x1a, 0x20, 0x2c][i]) <= 3);
-  assert.ok(frames.some(windowColour), `no frame showed the window's own colour: ${frames.slice(0, 5).map((f) => f.mean).join(' | ')}`);
-  for (const frame of frames) {
+  // A window read before it is on the screen comes back black; nobody sees that frame.
+  const shown = reader.frames().filter((frame) => frame.viewable);
+  assert.ok(shown.length > 0, `no frame was read: ${reader.errors()}`);
+  const isWindowColour = (frame) => frame.mean.every((value, i) => Math.abs(value - WINDOW_COLOUR[i]) <= 3);
+  assert.ok(isWindowColour(shown[0]), `the first frame on the screen is not the window's own colour: ${shown[0].mean}`);
+  for (const frame of shown.filter((f) => f.at <= loadedAt + WATCH_AFTER_LOAD_MS)) {
     const when = `${frame.at - loadedAt} ms from the first load (mean colour ${frame.mean})`;
     // The page's light parts (logo, texts) are a few per cent of it; the toolkit's grey is all of it.
     assert.ok(frame.light < 0.05, `light frame ${when}: ${Math.round(frame.light * 100)} % light`);
     assert.ok(frame.dark > 0.5, `frame not dark ${when}: ${Math.round(frame.dark * 100)} % dark`);
   }
+
+  // The first frame with the page in it, beside the last one read (seconds later, fonts long
+  // loaded): the accent button's label is there, pixel for pixel the same glyphs.
+  const firstPainted = shown.find((frame) => !isWindowColour(frame));
+  assert.ok(firstPainted?.saved, 'the page never painted, or its first frame was not saved');
+  const last = reader.last();
+  assert.ok(last, 'no last frame was saved');
+  const text = JSON.parse(
+    execFileSync('/usr/bin/python3', [join(repoRoot, 'scripts', 'frame-text.py'), firstPainted.saved, last.path], { encoding: 'utf8' }),
+  );
+  const where = `first painted frame ${firstPainted.at - loadedAt} ms from the first load: ${JSON.stringify(text)}`;
+  assert.ok(text.box && text.reference > 100, `the settled page shows no accent button with a label: ${where}`);
+  assert.ok(text.both >= 0.9 * text.reference && text.frame <= 1.1 * text.reference, `the first painted frame lacks the label: ${where}`);
 });

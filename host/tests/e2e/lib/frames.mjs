@@ -21,27 +21,38 @@ export function waitForMainWindow(pid, timeout = 30000) {
 
 /**
  * Reads a window's frames for `seconds` once watch(windowId) names the window; frames() gives
- * what it measured so far: { at (epoch ms), width, height, light, dark (shares), mean [r, g, b] }.
+ * what it measured so far: { at (epoch ms), width, height, viewable (on the screen), light, dark
+ * (shares), mean [r, g, b], saved (a PNG, with saveDir, for the first few distinct frames) }.
+ * With saveDir, last() gives the last frame on the screen ({ path, at }) once the reader ended.
  */
-export function startFrameReader(seconds) {
-  const reader = spawn('/usr/bin/python3', [join(repoRoot, 'scripts', 'window-frames.py'), String(seconds)], {
+export function startFrameReader(seconds, saveDir) {
+  const args = [join(repoRoot, 'scripts', 'window-frames.py'), String(seconds), ...(saveDir ? [saveDir] : [])];
+  const reader = spawn('/usr/bin/python3', args, {
     stdio: ['pipe', 'pipe', 'pipe'],
   });
   const frames = [];
+  let last = null;
   let pending = '';
   let errors = '';
   reader.stdout.on('data', (chunk) => {
     pending += chunk;
     const lines = pending.split('\n');
     pending = lines.pop();
-    for (const line of lines) if (line.trim()) frames.push(JSON.parse(line));
+    for (const line of lines) {
+      if (!line.trim()) continue;
+      const entry = JSON.parse(line);
+      if (entry.last) last = { path: entry.last, at: entry.at };
+      else frames.push(entry);
+    }
   });
   reader.stderr.on('data', (chunk) => (errors += chunk));
   const exited = new Promise((done) => reader.on('exit', done));
   return {
     watch: (windowId) => reader.stdin.end(`${windowId}\n`),
     frames: () => frames,
+    last: () => last,
     errors: () => errors,
+    /** Ends the reading; with saveDir the reader then saves the last frame before it exits. */
     stop: async () => {
       if (reader.exitCode === null) reader.kill('SIGTERM');
       await exited;
