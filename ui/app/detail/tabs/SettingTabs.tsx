@@ -1,6 +1,6 @@
 'use client';
 
-import { useState, type ComponentType } from 'react';
+import { useEffect, useState, type ComponentType } from 'react';
 import { Box, Flex, Tab, TabList, TabPanel, TabPanels, Tabs, type IconProps } from '@chakra-ui/react';
 import { useDeviceContext } from '@/context';
 import { useLanguage } from '@/i18n';
@@ -41,22 +41,48 @@ function KeyTabPanel({ active, deviceName, title }: { active: boolean; deviceNam
   );
 }
 
+/** Runs `work` once the main thread has a quiet moment; gives the cancel. */
+function whenIdle(work: () => void): () => void {
+  if (typeof window.requestIdleCallback === 'function') {
+    const id = window.requestIdleCallback(work, { timeout: 500 });
+    return () => window.cancelIdleCallback(id);
+  }
+  // Without idle callbacks: after the next frame has been drawn.
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(work, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    if (timer !== undefined) clearTimeout(timer);
+  };
+}
+
 /**
- * The four setting tabs. All panels are mounted together and stay mounted while hidden, so a
- * hidden tab keeps following the device context.
+ * The four setting tabs. The key tab is drawn first; once it shows the mouse's keys the other
+ * panels mount one by one in quiet moments (a tab selected before that mounts at once). A
+ * mounted panel stays mounted while hidden, so it keeps its state and follows the device context.
  */
 export function SettingTabs() {
   const { t } = useLanguage('');
-  const { deviceName, setCurrentTab } = useDeviceContext();
+  const { deviceName, keysRead, setCurrentTab } = useDeviceContext();
   const tabListRef = useTabAnimation();
   const [currentKey, setCurrentKey] = useState<SettingTabKey>('mousekey');
+  const [mounted, setMounted] = useState<ReadonlySet<SettingTabKey>>(() => new Set(['mousekey']));
   const index = settingTabs.findIndex((tab) => tab.key === currentKey);
+
+  useEffect(() => {
+    const next = settingTabs.find((tab) => !mounted.has(tab.key));
+    if (!keysRead || !next) return undefined;
+    return whenIdle(() => setMounted((old) => new Set(old).add(next.key)));
+  }, [keysRead, mounted]);
 
   const select = (next: number) => {
     const key = settingTabs[next]?.key;
     if (!key) return;
     setCurrentTab(key);
     setCurrentKey(key);
+    setMounted((old) => (old.has(key) ? old : new Set(old).add(key)));
   };
 
   return (
@@ -88,9 +114,9 @@ export function SettingTabs() {
         {settingTabs.map(({ key, label }) => (
           <TabPanel key={key} p={0} h="100%" data-panel={key}>
             {key === 'mousekey' && <KeyTabPanel active={currentKey === key} deviceName={deviceName} title={t(label)} />}
-            {key === 'mousedpi' && <DpiTab active={currentKey === key} title={t(label)} />}
-            {key === 'mouseconfig' && <PerformanceTab active={currentKey === key} title={t(label)} />}
-            {key === 'mousesetting' && <OtherSettingsTab active={currentKey === key} title={t(label)} />}
+            {key === 'mousedpi' && mounted.has(key) && <DpiTab active={currentKey === key} title={t(label)} />}
+            {key === 'mouseconfig' && mounted.has(key) && <PerformanceTab active={currentKey === key} title={t(label)} />}
+            {key === 'mousesetting' && mounted.has(key) && <OtherSettingsTab active={currentKey === key} title={t(label)} />}
           </TabPanel>
         ))}
       </TabPanels>
