@@ -41,20 +41,28 @@ function KeyTabPanel({ active, deviceName, title }: { active: boolean; deviceNam
   );
 }
 
-/** Runs `work` once the main thread has a quiet moment; gives the cancel. */
-function whenIdle(work: () => void): () => void {
-  if (typeof window.requestIdleCallback === 'function') {
-    const id = window.requestIdleCallback(work, { timeout: 500 });
-    return () => window.cancelIdleCallback(id);
-  }
-  // Without idle callbacks: after the next frame has been drawn.
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(work, 0);
+/**
+ * Runs `work` once the frame drawn now is on screen and the main thread has a quiet moment;
+ * gives the cancel. Work run straight after a frame would hold back the one that follows it.
+ */
+function afterFrameWhenIdle(work: () => void): () => void {
+  let frame = 0;
+  let cancelIdle = () => {};
+  const whenIdle = () => {
+    if (typeof window.requestIdleCallback === 'function') {
+      const id = window.requestIdleCallback(work, { timeout: 500 });
+      cancelIdle = () => window.cancelIdleCallback(id);
+    } else {
+      const timer = setTimeout(work, 0);
+      cancelIdle = () => clearTimeout(timer);
+    }
+  };
+  frame = requestAnimationFrame(() => {
+    frame = requestAnimationFrame(whenIdle);
   });
   return () => {
     cancelAnimationFrame(frame);
-    if (timer !== undefined) clearTimeout(timer);
+    cancelIdle();
   };
 }
 
@@ -74,7 +82,7 @@ export function SettingTabs() {
   useEffect(() => {
     const next = settingTabs.find((tab) => !mounted.has(tab.key));
     if (!keysRead || !next) return undefined;
-    return whenIdle(() => setMounted((old) => new Set(old).add(next.key)));
+    return afterFrameWhenIdle(() => setMounted((old) => new Set(old).add(next.key)));
   }, [keysRead, mounted]);
 
   const select = (next: number) => {
