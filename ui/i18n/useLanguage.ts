@@ -14,7 +14,9 @@ import { sendTrayLanguage } from './trayLanguage';
 
 /** Switches the shared instance, stores the code, marks the document and tells the host. */
 function applyLanguage(lang: LanguageCode): void {
-  i18n.changeLanguage(lang).catch(() => undefined);
+  // Asked again for the language it has, the instance would still tell every text on the page
+  // to draw itself anew, once per component that mounts.
+  if (i18n.language !== lang) i18n.changeLanguage(lang).catch(() => undefined);
   writeStoredLanguage(lang);
   setDocumentLang(lang);
   sendTrayLanguage(lang);

@@ -86,7 +86,8 @@ describe('a firmware update in our window (--simulate)', () => {
     await clickWhenReady(session, '[data-testid="device-card"]');
     await waitForElement(session, '[data-testid="device-page"]');
     await waitFor(async () => (await sim(session, (s) => s.log.sent(0x0e, 'cable').length)) === 1, { what: 'the opening reads' });
-    await clickWhenReady(session, '//*[@role="tab"][normalize-space(.)="其他设置"]', { using: 'xpath' });
+    // The opening may be over while the tab bar still slides in: click until the tab is selected.
+    await showTab(session, '其他设置', 'mousesetting');
 
     const tips = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-tips"]';
     assert.deepEqual(await waitForValue(() => texts(session, tips), ['检测到最新版本：V3.1.2，请更新'], { what: 'the upgrade offer' }), ['检测到最新版本：V3.1.2，请更新']);

@@ -1,13 +1,13 @@
 'use client';
 
-import { useCallback, useEffect, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { useRouter } from 'next/navigation';
 import { Box, Button, Flex, Text, createIcon } from '@chakra-ui/react';
 import { useDeviceContext } from '@/context';
 import { findProduct, loadProductConfig } from '@/device/tables';
 import { LanguageMenu, isDesktopHost, useLanguage } from '@/i18n';
 import { DeviceCard } from './DeviceCard';
-import { ParticleBackground } from './ParticleBackground';
+import { ParticleBackground, type ParticleBackgroundHandle } from './ParticleBackground';
 import { useDeviceList } from './useDeviceList';
 
 const AddSquareIcon = createIcon({
@@ -87,9 +87,11 @@ export function HomePage() {
     }
   }, [devices, router]);
 
+  const background = useRef<ParticleBackgroundHandle>(null);
   const openDevicePage = useCallback(
     (productName: string) => {
       if (!productName) return;
+      background.current?.standStill();
       router.push(detailPath(productName));
     },
     [router],
@@ -97,7 +99,7 @@ export function HomePage() {
 
   return (
     <Flex direction="column" minH="100vh" data-testid="home-page" data-answered={answered || undefined}>
-      <ParticleBackground />
+      <ParticleBackground ref={background} />
       <Flex as="header" justify="space-between" align="center" px="2rem" py="1.25rem" position="relative" zIndex={1}>
         {/* eslint-disable-next-line @next/next/no-img-element */}
         <img src="/logo.png" alt="logo" style={{ height: 40 }} />

@@ -1,6 +1,6 @@
 'use client';
 
-import { useEffect, useRef } from 'react';
+import { useEffect, useImperativeHandle, useRef, type Ref } from 'react';
 import {
   createNebulae,
   createParticles,
@@ -21,9 +21,19 @@ const canvasStyle = {
   background: 'linear-gradient(to bottom, #000428, #004e92)',
 } as const;
 
-/** The animated star field behind the home page; the page works without it when the canvas has no 2D context. */
-export function ParticleBackground() {
+export interface ParticleBackgroundHandle {
+  /** Stops the drawing where it is, until the field is fitted anew (a resize). */
+  standStill(): void;
+}
+
+/**
+ * The animated star field behind the home page; the page works without it when the canvas has no
+ * 2D context. The page stills it when it leaves: every frame drawn then is time taken from the next page.
+ */
+export function ParticleBackground({ ref }: { ref?: Ref<ParticleBackgroundHandle> }) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
+  const standStill = useRef(() => {});
+  useImperativeHandle(ref, () => ({ standStill: () => standStill.current() }), []);
 
   useEffect(() => {
     const canvas = canvasRef.current;
@@ -38,6 +48,8 @@ export function ParticleBackground() {
     let lastMove = Date.now();
     const twinkle = { twinkling: false };
     let frame = 0;
+
+    standStill.current = () => cancelAnimationFrame(frame);
 
     const drawFrame = () => {
       ctx.setTransform(1, 0, 0, 1, 0, 0);

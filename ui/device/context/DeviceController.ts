@@ -140,58 +140,60 @@ export class DeviceController {
       if (this.state.deviceStatus || this.state.connectedMouse) this.update({ deviceStatus: false, connectedMouse: undefined });
       return false;
     }
-    this.update({ deviceStatus: true, connectedMouse: device });
+    this.update({ deviceStatus: true, connectedMouse: device, keysRead: false });
+    try {
+      this.applyModelDefaults(await this.requireModelDefaults(device));
 
-    this.applyModelDefaults(await this.requireModelDefaults(device));
+      const name = device.productName;
+      this.update({ deviceId: name });
+      this.profile.initProfiles(name);
+      const macros = this.macro.initMacro(name);
+      this.update({ deviceName: name, connectMode: await device.getConnectMode() });
 
-    const name = device.productName;
-    this.update({ deviceId: name });
-    this.profile.initProfiles(name);
-    const macros = this.macro.initMacro(name);
-    this.update({ deviceName: name, connectMode: await device.getConnectMode() });
+      const versionInfo = await device.getVersionInfo();
+      console.log('version_info', versionInfo);
+      this.update({ deviceVersion: versionInfo.version, dongleVersion: versionInfo.version });
 
-    const versionInfo = await device.getVersionInfo();
-    console.log('version_info', versionInfo);
-    this.update({ deviceVersion: versionInfo.version, dongleVersion: versionInfo.version });
+      const mouseInfo = await device.getMouseInfo();
+      console.log('mouseInfo', mouseInfo);
+      this.update({ mouseDeviceInfo: mouseInfo });
 
-    const mouseInfo = await device.getMouseInfo();
-    console.log('mouseInfo', mouseInfo);
-    this.update({ mouseDeviceInfo: mouseInfo });
+      // Asked before the permanent "battery" listener exists, or it would never complete.
+      const battery = await device.getBatteryInfo();
+      if (battery && battery.battery_value > 0) this.update({ battery: battery.battery_value, chargeFlag: battery.charge_flag });
+      this.update({ hasMacroType4: compareVersions(versionInfo.version, MACRO_TYPE4_VERSION) >= 0 });
 
-    // Asked before the permanent "battery" listener exists, or it would never complete.
-    const battery = await device.getBatteryInfo();
-    if (battery && battery.battery_value > 0) this.update({ battery: battery.battery_value, chargeFlag: battery.charge_flag });
-    this.update({ hasMacroType4: compareVersions(versionInfo.version, MACRO_TYPE4_VERSION) >= 0 });
+      const freshDefaults = await device.loadDefaultConfig();
+      const deviceKeys = await device.getMouseKeys();
+      let keys: MouseKey[] | undefined;
+      if (deviceKeys && freshDefaults) keys = mergeDeviceKeys(freshDefaults.keys, deviceKeys, macros, this.t);
+      this.update(keys ? { mouseKeys: keys, keysRead: true } : { keysRead: true });
 
-    const freshDefaults = await device.loadDefaultConfig();
-    const deviceKeys = await device.getMouseKeys();
-    let keys: MouseKey[] | undefined;
-    if (deviceKeys && freshDefaults) {
-      keys = mergeDeviceKeys(freshDefaults.keys, deviceKeys, macros, this.t);
-      this.update({ mouseKeys: keys });
+      const block = await device.getMouseConfigInfo();
+      if (block) {
+        this.update({ dpiSyncData: true, mouseDpi: block.dpi_index, mouseReportRate: block.report_rate, mouseConfigInfo: block });
+      }
+
+      // On a page's first opening the list was empty when this call began: nothing changes.
+      const index = this.profile.profileIndex;
+      if (index >= 0 && index < profilesAtStart.length) {
+        if (keys) this.profile.updateMouseKeys(index, keys);
+        if (block) this.profile.updateMouseConfig(index, block);
+      }
+      this.update({ dpiSyncData: true });
+
+      device.on('statu', (record) => this.followMouseStatus(record.dpi, record.reportRate));
+      device.on('battery', (record) => this.update({ battery: record.battery, chargeFlag: record.charge_flag }));
+      device.on('mouse_status', (record) => {
+        console.log('mouse_status', record);
+        this.update({ mouseStatus: record.mouse_status });
+      });
+      device.on('match', () => {});
+      return true;
+    } finally {
+      // An opening cut short still lets the key tab show what it has.
+      if (!this.state.keysRead && this.state.connectedMouse === device) this.update({ keysRead: true });
     }
-
-    const block = await device.getMouseConfigInfo();
-    if (block) {
-      this.update({ dpiSyncData: true, mouseDpi: block.dpi_index, mouseReportRate: block.report_rate, mouseConfigInfo: block });
-    }
-
-    // On a page's first opening the list was empty when this call began: nothing changes.
-    const index = this.profile.profileIndex;
-    if (index >= 0 && index < profilesAtStart.length) {
-      if (keys) this.profile.updateMouseKeys(index, keys);
-      if (block) this.profile.updateMouseConfig(index, block);
-    }
-    this.update({ dpiSyncData: true });
-
-    device.on('statu', (record) => this.followMouseStatus(record.dpi, record.reportRate));
-    device.on('battery', (record) => this.update({ battery: record.battery, chargeFlag: record.charge_flag }));
-    device.on('mouse_status', (record) => {
-      console.log('mouse_status', record);
-      this.update({ mouseStatus: record.mouse_status });
-    });
-    device.on('match', () => {});
-    return true;
   };
 
   /**

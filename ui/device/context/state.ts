@@ -27,6 +27,11 @@ export interface DeviceState {
   mouseReportRate: number;
   mouseConfigInfo: Partial<ConfigBlock> | undefined;
   mouseKeys: MouseKey[];
+  /**
+   * The opening's key read is over: `mouseKeys` hold what the mouse holds (or, when it did not
+   * answer, the model's defaults). Before that they are the model's defaults only.
+   */
+  keysRead: boolean;
   mouseLayout: KeyLayout[];
   mouseDPIInfo: DpiConfig;
   mouseDPIGroups: DpiLevel[];
@@ -66,6 +71,7 @@ export function initialDeviceState(): DeviceState {
     mouseReportRate: 0,
     mouseConfigInfo: undefined,
     mouseKeys: [],
+    keysRead: false,
     mouseLayout: [],
     mouseDPIInfo: { ...initialDpiConfig, sliderMarks: [...initialDpiConfig.sliderMarks] },
     mouseDPIGroups: [],

@@ -83,6 +83,36 @@ describe('opening a mouse', () => {
     expect(commands()).toEqual([]);
   });
 
+  it.each([
+    // Named by the merge (translated) when answered; the model's own names when not.
+    ['answered', {}, ['rightButton', 'leftButton', 'middleButton', 'backward', 'forward', 'DPI'].map(t)],
+    ['unanswered', { wrongEcho: 0x77 }, ['leftButton', 'rightButton', 'middleButton', 'backward', 'forward', 'dpi']],
+  ] as const)('marks the keys read only once the key read is over (%s), with the keys it gave', async (_, knobs, names) => {
+    const { sim, controller } = makeRig();
+    sim.mouse().state.bindings[0] = [0x20, 0x02, 0, 0];
+    sim.mouse().state.bindings[1] = [0x20, 0x01, 0, 0];
+    sim.setKnobs(knobs);
+    const seen: { keysRead: boolean; names: string[]; keyReads: number }[] = [];
+    controller.subscribe(() => {
+      const state = controller.getState();
+      seen.push({ keysRead: state.keysRead, names: state.mouseKeys.map((k) => k.keyName), keyReads: sim.log.sent(0x08).length });
+    });
+    await controller.connectMouse();
+    const first = seen.findIndex((entry) => entry.keysRead);
+    // The model's keys were shown unread first; the flag came with the keys the read gave.
+    expect(seen.slice(0, first).some((entry) => entry.names.length === 6)).toBe(true);
+    expect(seen.slice(0, first).every((entry) => !entry.keysRead)).toBe(true);
+    expect(seen[first]).toEqual({ keysRead: true, names, keyReads: 1 });
+    expect(controller.getState().keysRead).toBe(true);
+  }, 20_000);
+
+  it('an opening cut short before the key read still marks the keys read', async () => {
+    const { controller } = makeRig();
+    vi.spyOn(MouseDevice.prototype, 'getVersionInfo').mockRejectedValue(new Error('gone'));
+    await expect(controller.connectMouse()).rejects.toThrow('gone');
+    expect(controller.getState()).toMatchObject({ deviceStatus: true, keysRead: true });
+  });
+
   it('with no version answer shows an empty version and offers no macro type 4', async () => {
     const { sim, controller } = makeRig();
     sim.setKnobs({ dropWrites: 1 });

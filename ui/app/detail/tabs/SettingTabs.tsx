@@ -1,6 +1,6 @@
 'use client';
 
-import { useState, type ComponentType } from 'react';
+import { useEffect, useState, type ComponentType } from 'react';
 import { Box, Flex, Tab, TabList, TabPanel, TabPanels, Tabs, type IconProps } from '@chakra-ui/react';
 import { useDeviceContext } from '@/context';
 import { useLanguage } from '@/i18n';
@@ -42,21 +42,55 @@ function KeyTabPanel({ active, deviceName, title }: { active: boolean; deviceNam
 }
 
 /**
- * The four setting tabs. All panels are mounted together and stay mounted while hidden, so a
- * hidden tab keeps following the device context.
+ * Runs `work` once the frame drawn now is on screen and the main thread has a quiet moment;
+ * gives the cancel. Work run straight after a frame would hold back the one that follows it.
+ */
+function afterFrameWhenIdle(work: () => void): () => void {
+  let frame = 0;
+  let cancelIdle = () => {};
+  const whenIdle = () => {
+    if (typeof window.requestIdleCallback === 'function') {
+      const id = window.requestIdleCallback(work, { timeout: 500 });
+      cancelIdle = () => window.cancelIdleCallback(id);
+    } else {
+      const timer = setTimeout(work, 0);
+      cancelIdle = () => clearTimeout(timer);
+    }
+  };
+  frame = requestAnimationFrame(() => {
+    frame = requestAnimationFrame(whenIdle);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    cancelIdle();
+  };
+}
+
+/**
+ * The four setting tabs. The key tab is drawn first; once it shows the mouse's keys the other
+ * panels mount one by one in quiet moments (a tab selected before that mounts at once). A
+ * mounted panel stays mounted while hidden, so it keeps its state and follows the device context.
  */
 export function SettingTabs() {
   const { t } = useLanguage('');
-  const { deviceName, setCurrentTab } = useDeviceContext();
+  const { deviceName, keysRead, setCurrentTab } = useDeviceContext();
   const tabListRef = useTabAnimation();
   const [currentKey, setCurrentKey] = useState<SettingTabKey>('mousekey');
+  const [mounted, setMounted] = useState<ReadonlySet<SettingTabKey>>(() => new Set(['mousekey']));
   const index = settingTabs.findIndex((tab) => tab.key === currentKey);
+
+  useEffect(() => {
+    const next = settingTabs.find((tab) => !mounted.has(tab.key));
+    if (!keysRead || !next) return undefined;
+    return afterFrameWhenIdle(() => setMounted((old) => new Set(old).add(next.key)));
+  }, [keysRead, mounted]);
 
   const select = (next: number) => {
     const key = settingTabs[next]?.key;
     if (!key) return;
     setCurrentTab(key);
     setCurrentKey(key);
+    setMounted((old) => (old.has(key) ? old : new Set(old).add(key)));
   };
 
   return (
@@ -88,9 +122,9 @@ export function SettingTabs() {
         {settingTabs.map(({ key, label }) => (
           <TabPanel key={key} p={0} h="100%" data-panel={key}>
             {key === 'mousekey' && <KeyTabPanel active={currentKey === key} deviceName={deviceName} title={t(label)} />}
-            {key === 'mousedpi' && <DpiTab active={currentKey === key} title={t(label)} />}
-            {key === 'mouseconfig' && <PerformanceTab active={currentKey === key} title={t(label)} />}
-            {key === 'mousesetting' && <OtherSettingsTab active={currentKey === key} title={t(label)} />}
+            {key === 'mousedpi' && mounted.has(key) && <DpiTab active={currentKey === key} title={t(label)} />}
+            {key === 'mouseconfig' && mounted.has(key) && <PerformanceTab active={currentKey === key} title={t(label)} />}
+            {key === 'mousesetting' && mounted.has(key) && <OtherSettingsTab active={currentKey === key} title={t(label)} />}
           </TabPanel>
         ))}
       </TabPanels>

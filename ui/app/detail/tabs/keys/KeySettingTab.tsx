@@ -42,7 +42,7 @@ export function MousePictureBox() {
 export function KeySettingTab({ view }: { active: boolean; view: KeyView; title: string }) {
   const { t } = useLanguage('');
   const toast = useKeyToast();
-  const { mouseKeys, mouseLayout, selKeyIndex, setSelKeyIndex, connectedMouse, resetSingleKey, resetAllMouseKeys, macro, controller } =
+  const { mouseKeys, keysRead, mouseLayout, selKeyIndex, setSelKeyIndex, connectedMouse, resetSingleKey, resetAllMouseKeys, macro, controller } =
     useDeviceContext();
   const [hovered, setHovered] = useState<number | undefined>(undefined);
 
@@ -126,7 +126,8 @@ export function KeySettingTab({ view }: { active: boolean; view: KeyView; title:
       <Box flex={selected ? 2 : 1} position="relative">
         <Flex direction="column" position="absolute" left="50%" top="50%" transform="translate(-50%, -50%)" data-testid="picture-area">
           <MousePictureBox />
-          {mouseLayout.map((layout, position) => {
+          {/* The boxes wait for the mouse's own bindings: the model's would show (and edit) what it may not hold. */}
+          {keysRead && mouseLayout.map((layout, position) => {
             const key = mouseKeys[position];
             const withBox = hasKeyBox(view, position) && key !== undefined;
             return (
@@ -147,7 +148,7 @@ export function KeySettingTab({ view }: { active: boolean; view: KeyView; title:
               />
             );
           })}
-          <RestoreAllButton view={view} atDefaults={keysAtDefaults(view, mouseKeys)} onReset={restoreAll} />
+          {keysRead && <RestoreAllButton view={view} atDefaults={keysAtDefaults(view, mouseKeys)} onReset={restoreAll} />}
         </Flex>
       </Box>
     </Flex>
