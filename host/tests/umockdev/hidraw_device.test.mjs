@@ -382,6 +382,30 @@ async function updateOutcome(session, { quietMs = 90000, timeout = 240000 } = {}
   }
 }
 
+/**
+ * Where the program's threads and its web process's main thread wait (kernel wait channels): a
+ * writer stuck in a write, or a web process whose main thread has signals blocked, shows here.
+ */
+function programThreads(session) {
+  const lines = [];
+  for (const pid of descendants(session.driver.child.pid)) {
+    const comm = commOf(pid);
+    if (exeOf(pid) !== hostBinary() && !comm.startsWith('WebKitWebProc')) continue;
+    const waits = new Map();
+    for (const tid of readdirSync(`/proc/${pid}/task`)) {
+      try {
+        const key = `${readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim()}@${readFileSync(`/proc/${pid}/task/${tid}/wchan`, 'utf8')}`;
+        waits.set(key, (waits.get(key) ?? 0) + 1);
+      } catch {
+        // Ended meanwhile.
+      }
+    }
+    const mask = /SigBlk:\s*(\w+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1];
+    lines.push(`${comm} ${pid} (main thread's blocked signals ${mask}): ${[...waits].map(([k, n]) => `${k}×${n}`).join(' ')}`);
+  }
+  return lines;
+}
+
 /** What the mouse and the page last did in an update, for a failure message; a page that does not answer says so. */
 async function updateReport(session) {
   const now = Date.now();
@@ -394,6 +418,7 @@ async function updateReport(session) {
   const toasts = await bounded(texts(session, '.chakra-toast').then((t) => JSON.stringify(t)));
   await bounded(saveScreenshot(session, 'hidraw-firmware-update'));
   return [
+    ...programThreads(session),
     `last reports to the update node: ${JSON.stringify(last(emu.outputs))}`,
     `last reports from it: ${JSON.stringify(last(emu.inputs))}`,
     `mouse: ${JSON.stringify({ payloads: f.payloads, blocks: f.blocks.length, errors: [...f.protocolErrors, ...f.seqErrors] })}`,
