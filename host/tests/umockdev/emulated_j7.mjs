@@ -1,14 +1,18 @@
 // An emulated KORVELINE J7 on hidraw: the umockdev testbed (j7_testbed.py) makes the USB
 // devices, sysfs and hidraw nodes, and this module carries the bytes of those nodes to and from
 // the project's one simulated mouse (ui/sim, its bundled page script), which runs here in the
-// test process. Programs started with `env` see the emulated mice as real ones.
+// test process. A program started with `env` (in its own environment only: see preload_scope.c)
+// sees the emulated mice as real ones.
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 
 import { waitFor } from '../e2e/lib/env.mjs';
+import { buildDir } from '../e2e/lib/host.mjs';
+import { trace } from '../e2e/lib/trace.mjs';
 
 const testbedScript = fileURLToPath(new URL('./j7_testbed.py', import.meta.url));
 const simBundle = fileURLToPath(new URL('../../../ui/public/sim/webhid-sim.js', import.meta.url));
@@ -33,17 +37,22 @@ export function loadSim(config = {}) {
 
 /**
  * Starts the testbed and the simulator. Nothing is plugged in: `plug(key)` plugs a product in.
- * Returns { env, sim, plug, unplug, isPlugged, outputs, close, stderr }.
+ * Returns { env, sim, plug, unplug, isPlugged, outputs, inputs, close, stderr }; `env` is for the
+ * program under test alone, never for the processes around it.
  */
 export async function startEmulatedJ7() {
+  const scope = join(buildDir(), 'tests', 'webhid', 'j7_preload_scope.so');
+  if (!existsSync(scope)) throw new Error(`${scope} is missing: build the host first (./dev build)`);
   const sim = loadSim({ cable: { connected: false, granted: false }, dongle: { connected: false, granted: false } });
   const child = spawn('umockdev-wrapper', ['/usr/bin/python3', testbedScript], { stdio: ['pipe', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
   const events = [];
   const waiters = [];
-  // Every report the program wrote, per node, in order: { node, mouse, iface, data }.
+  // Every report the program wrote, per node, in order: { node, mouse, iface, data, at }; and
+  // every input report the mice sent it: { node, iface, data, at } (at: Date.now()).
   const outputs = [];
+  const inputs = [];
   const plugged = new Map(); // mouse id -> { key, nodes: { config, update }, devices }
   const byNode = new Map(); // node path -> { id, iface }
 
@@ -59,7 +68,8 @@ export async function startEmulatedJ7() {
     if (message.event === 'output') {
       const owner = byNode.get(message.node);
       const data = bytesOf(message.data);
-      outputs.push({ node: message.node, mouse: owner?.id, iface: owner?.iface, data });
+      if (owner?.iface === 'update') trace(`bridge out ${message.node} ${message.data.slice(0, 48)}`);
+      outputs.push({ node: message.node, mouse: owner?.id, iface: owner?.iface, data, at: Date.now() });
       const entry = owner && plugged.get(owner.id);
       const device = entry && (owner.iface === 'config' ? entry.devices.config : entry.devices.ota);
       // Byte 0 on the node is the report id; the sim's device takes it apart as the engine does.
@@ -73,7 +83,7 @@ export async function startEmulatedJ7() {
   });
 
   const ready = await next('ready');
-  const env = { LD_PRELOAD: 'libumockdev-preload.so.0', UMOCKDEV_DIR: ready.dir };
+  const env = { LD_PRELOAD: `libumockdev-preload.so.0 ${scope}`, UMOCKDEV_DIR: ready.dir };
 
   // The firmware model unplugs the mouse when a knob says so (a restart after an update): the
   // emulated USB device goes with it.
@@ -99,6 +109,8 @@ export async function startEmulatedJ7() {
         await device.open();
         device.addEventListener('inputreport', (event) => {
           const data = [event.reportId, ...new Uint8Array(event.data.buffer, event.data.byteOffset, event.data.byteLength)];
+          if (iface === 'update') trace(`bridge in ${nodes[iface]} ${hex(data).slice(0, 48)}`);
+          inputs.push({ node: nodes[iface], iface, data, at: Date.now() });
           send({ cmd: 'input', node: nodes[iface], data: hex(data) });
         });
       }
@@ -126,5 +138,5 @@ export async function startEmulatedJ7() {
     await waitFor(() => child.exitCode !== null || child.signalCode !== null, { timeout: 10000, what: 'the testbed to end' }).catch(() => child.kill('SIGKILL'));
   }
 
-  return { env, sim, plug, unplug, isPlugged: (id) => plugged.has(id), outputs, close, stderr: () => stderr };
+  return { env, sim, plug, unplug, isPlugged: (id) => plugged.has(id), outputs, inputs, close, stderr: () => stderr };
 }

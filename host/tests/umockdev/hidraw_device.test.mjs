@@ -3,12 +3,12 @@
 // reports and the udev hot-plug monitor all run for real, under umockdev's preload. Behind the
 // nodes answers the project's one simulated mouse (emulated_j7.mjs).
 import assert from 'node:assert/strict';
-import { chmodSync, writeFileSync } from 'node:fs';
+import { chmodSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, beforeEach, describe, test } from 'node:test';
 
 import { hostBinary, waitFor, x11 } from '../e2e/lib/index.mjs';
-import { clickWhenReady, confirmFirmwareUpgrade, findAll, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue, showTab } from '../e2e/lib/ui.mjs';
+import { clickWhenReady, confirmFirmwareUpgrade, findAll, installPageProbe, pageProbeReport, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue, showTab } from '../e2e/lib/ui.mjs';
 import { isolatedHome } from '../e2e/lib/env.mjs';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -16,6 +16,8 @@ import { promisify } from 'node:util';
 import { startFirmwareServer } from '../../../scripts/firmware-server.mjs';
 import { DETAIL_PAGE, mainWindow } from '../e2e/lib/simulate.mjs';
 import { startEmulatedJ7 } from './emulated_j7.mjs';
+import { trace } from '../e2e/lib/trace.mjs';
+
 
 // The simulator runs in a context of its own: its arrays compare by value only as plain data.
 const plain = (value) => JSON.parse(JSON.stringify(value));
@@ -47,18 +49,47 @@ async function openDevicePage(session) {
 
 /**
  * The shipped program, started without the right to override file modes: the tests run as
- * root, for whom a node of mode 000 would open all the same.
+ * root, for whom a node of mode 000 would open all the same. hostEnv goes to the program alone,
+ * not to the wrapper's own processes (the emulation's preload stays in the first that loads it).
  */
-function withoutDacOverride(home) {
+function withoutDacOverride(home, hostEnv) {
   const wrapper = join(home.root, 'no-dac-override.sh');
+  const program = `env ${Object.entries(hostEnv).map(([name, value]) => `${name}='${value}'`).join(' ')} "${hostBinary()}"`;
   writeFileSync(wrapper, `#!/bin/sh
-if [ "$(id -u)" -eq 0 ]; then exec setpriv --bounding-set=-dac_override,-dac_read_search "${hostBinary()}" "$@"; fi
-exec "${hostBinary()}" "$@"
+if [ "$(id -u)" -eq 0 ]; then exec setpriv --bounding-set=-dac_override,-dac_read_search ${program} "$@"; fi
+exec ${program} "$@"
 `);
   chmodSync(wrapper, 0o755);
   return wrapper;
 }
 
+
+/** The processes below pid, parents before their children. */
+function descendants(pid) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const found = [pid];
+  for (let i = 0; i < found.length; i++) {
+    for (const [child, parent] of parents) if (parent === found[i]) found.push(child);
+  }
+  return found.slice(1);
+}
+const commOf = (pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+const exeOf = (pid) => {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    return '';
+  }
+};
 
 let emu;
 
@@ -87,8 +118,9 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
     await emu.plug('cable');
     home = isolatedHome('j7-hidraw-');
     server = await startFirmwareServer();
-    env = { ...emu.env, J7_FIRMWARE_SERVER: server.origin };
+    env = { J7_FIRMWARE_SERVER: server.origin };
   });
+  beforeEach((t) => trace(`test: start ${t.name}`));
   after(async () => {
     await host?.close();
     await emu?.close();
@@ -97,7 +129,7 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
   });
 
   test('the chooser lists the emulated mouse and grants it', async () => {
-    host = await startUiHost({ home, env });
+    host = await startUiHost({ home, env, hostEnv: emu.env });
     const { session } = host;
     await waitForHomePage(session);
     assert.deepEqual(await session.evaluate('navigator.hid.getDevices().then((d) => d.length)'), { ok: true, value: 0 });
@@ -112,7 +144,7 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
   test('after a restart, getDevices returns both interfaces from the grant file', async () => {
     // A second mouse, never granted, stays plugged in from here on; nothing may reach it.
     await emu.plug('dongle');
-    host = await startUiHost({ home, env });
+    host = await startUiHost({ home, env, hostEnv: emu.env });
     const listed = await host.session.evaluate(
       `navigator.hid.getDevices().then((list) => list.map((d) => ({ name: d.productName, vid: d.vendorId, pid: d.productId,
          pages: d.collections.map((c) => [c.usagePage, c.usage, c.inputReports.map((r) => r.reportId), c.outputReports.map((r) => r.reportId)]) }))
@@ -124,6 +156,18 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
         { name: 'KORVELINE J7', vid: 0xa8a4, pid: 0x4001, pages: [[0xffab, 0x01, [0xab], [0xab]]] },
       ],
     });
+  });
+
+  test("only the program carries the emulation: the driver and the engine's processes run without it", () => {
+    const driver = host.session.driver.child.pid;
+    const tree = descendants(driver);
+    const program = tree.filter((pid) => exeOf(pid) === hostBinary());
+    const engine = tree.filter((pid) => /^WebKit(Web|Network)Proc/.test(commOf(pid)));
+    assert.equal(program.length, 1, `the program among ${tree.map(commOf)}`);
+    assert.ok(engine.some((pid) => commOf(pid).startsWith('WebKitWebProc')), `a web process among ${tree.map(commOf)}`);
+    const carries = (pid) => readFileSync(`/proc/${pid}/maps`, 'utf8').includes('libumockdev-preload');
+    assert.deepEqual([driver, ...program, ...engine].map((pid) => [commOf(pid), carries(pid)]),
+      [[commOf(driver), false], [commOf(program[0]), true], ...engine.map((pid) => [commOf(pid), false])]);
   });
 
   test('the device page opens the mouse over hidraw and reads it', async () => {
@@ -220,15 +264,17 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
     const { session } = host;
     Object.assign(emu.sim.firmware('cable').knobs, { doneDelayMs: 400 });
     const from = emu.outputs.length;
-    await startUpdate(session);
-    const toast = await waitFor(async () => (await texts(session, '.chakra-toast')).find((t) => t.includes('固件升级成功')) ?? null,
-      { what: 'the success toast', timeout: 240000 }).catch(async (error) => {
-      const f = emu.sim.firmware('cable');
-      await saveScreenshot(session, 'hidraw-firmware-update');
-      throw new Error(`${error.message}: ${JSON.stringify({ toasts: await texts(session, '.chakra-toast'), commands: f.commands.length,
-        errors: [...f.protocolErrors, ...f.seqErrors], log: emu.sim.log.text().slice(-1200) })}`);
-    });
-    assert.match(toast, /固件升级成功/);
+    const step = { name: 'start' };
+    await installPageProbe(session);
+    let toast;
+    try {
+      await startUpdate(session, step);
+      step.name = 'waiting for the outcome';
+      toast = await updateOutcome(session);
+      if (!toast.includes('固件升级成功')) throw new Error(`the update ended with "${toast}"`);
+    } catch (error) {
+      throw new Error(`the update stopped at "${step.name}": ${error.message}\n${await updateReport(session)}`, { cause: error });
+    }
     const firmware = emu.sim.firmware('cable');
     assert.deepEqual(plain({ completed: firmware.completedUpdates, errors: [...firmware.protocolErrors, ...firmware.seqErrors] }), { completed: 1, errors: [] });
     // Every report of the update went over the update node, whole, and the mouse took them all.
@@ -289,7 +335,7 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
     await emu.unplug('cable');
     await emu.unplug('dongle');
     await emu.plug('cable', { deny: true });
-    host = await startUiHost({ home, env, binary: withoutDacOverride(home) });
+    host = await startUiHost({ home, env, binary: withoutDacOverride(home, emu.env) });
     const { session } = host;
     await waitForHomePage(session);
     await clickWhenReady(session, '//*[@data-testid="device-card"]', { using: 'xpath' });
@@ -304,10 +350,79 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
   });
 });
 
-/** The other-settings tab's upgrade button and the dialog's confirmation. */
-async function startUpdate(session) {
+/** The other-settings tab's upgrade button and the dialog's confirmation; `step.name` says how far it got. */
+async function startUpdate(session, step = {}) {
+  const reach = (name) => {
+    step.name = name;
+    trace(`test: ${name}`);
+  };
+  reach('showing the other-settings tab');
   await showTab(session, '其他设置', 'mousesetting');
   const tips = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-tips"]';
+  reach('waiting for the upgrade offer');
   await waitForValue(() => texts(session, tips), ['检测到最新版本：V3.1.2，请更新'], { what: 'the upgrade offer', timeout: 30000 });
+  reach('confirming the upgrade');
   await confirmFirmwareUpgrade(session);
+}
+
+/**
+ * The toast that ends an update: success, failure or interruption, whichever comes. Every wait
+ * of the update for the mouse is bounded (10 s, 60 s while paused), so an update whose node has
+ * been quiet far longer than that without a toast has stalled: that ends the wait too.
+ */
+async function updateOutcome(session, { quietMs = 90000, timeout = 240000 } = {}) {
+  const started = Date.now();
+  for (;;) {
+    const toast = (await texts(session, '.chakra-toast')).find((t) => /固件升级(成功|失败|已中断)/.test(t));
+    if (toast) return toast;
+    const traffic = [...emu.outputs, ...emu.inputs].filter((r) => r.iface === 'update').reduce((last, r) => Math.max(last, r.at), started);
+    if (Date.now() - traffic > quietMs) throw new Error(`nothing crossed the update node for ${Math.round((Date.now() - traffic) / 1000)} s, and no toast`);
+    if (Date.now() - started > timeout) throw new Error(`no toast after ${timeout / 1000} s`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+/**
+ * Where the program's threads and its web process's main thread wait (kernel wait channels): a
+ * writer stuck in a write, or a web process whose main thread has signals blocked, shows here.
+ */
+function programThreads(session) {
+  const lines = [];
+  for (const pid of descendants(session.driver.child.pid)) {
+    const comm = commOf(pid);
+    if (exeOf(pid) !== hostBinary() && !comm.startsWith('WebKitWebProc')) continue;
+    const waits = new Map();
+    for (const tid of readdirSync(`/proc/${pid}/task`)) {
+      try {
+        const key = `${readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim()}@${readFileSync(`/proc/${pid}/task/${tid}/wchan`, 'utf8')}`;
+        waits.set(key, (waits.get(key) ?? 0) + 1);
+      } catch {
+        // Ended meanwhile.
+      }
+    }
+    const mask = /SigBlk:\s*(\w+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1];
+    lines.push(`${comm} ${pid} (main thread's blocked signals ${mask}): ${[...waits].map(([k, n]) => `${k}×${n}`).join(' ')}`);
+  }
+  return lines;
+}
+
+/** What the mouse and the page last did in an update, for a failure message; a page that does not answer says so. */
+async function updateReport(session) {
+  const now = Date.now();
+  const last = (list) => list.filter((r) => r.iface === 'update').slice(-3)
+    .map((r) => `${((now - r.at) / 1000).toFixed(1)} s ago: ${r.data.slice(0, 12).map((b) => b.toString(16).padStart(2, '0')).join(' ')}`);
+  const f = emu.sim.firmware('cable');
+  const bounded = (promise) => Promise.race([promise.catch((e) => `failed: ${e.message}`),
+    new Promise((resolve) => setTimeout(() => resolve('no answer within 10 s (the page may be frozen)'), 10000).unref())]);
+  const page = await bounded(pageProbeReport(session).then((p) => JSON.stringify({ console: p?.console.slice(-8), errors: p?.errors, rejections: p?.rejections })));
+  const toasts = await bounded(texts(session, '.chakra-toast').then((t) => JSON.stringify(t)));
+  await bounded(saveScreenshot(session, 'hidraw-firmware-update'));
+  return [
+    ...programThreads(session),
+    `last reports to the update node: ${JSON.stringify(last(emu.outputs))}`,
+    `last reports from it: ${JSON.stringify(last(emu.inputs))}`,
+    `mouse: ${JSON.stringify({ payloads: f.payloads, blocks: f.blocks.length, errors: [...f.protocolErrors, ...f.seqErrors] })}`,
+    `toasts: ${toasts}`,
+    `page: ${page}`,
+  ].join('\n');
 }

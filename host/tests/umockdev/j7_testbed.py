@@ -50,6 +50,16 @@ UPDATE_DESCRIPTOR = bytes.fromhex(
 INTERFACES = [('config', 0, CONFIG_DESCRIPTOR, 64), ('update', 1, UPDATE_DESCRIPTOR, 65)]
 
 out_lock = threading.Lock()
+# With J7_BRIDGE_TRACE set, each chunk read from a node and each report written to it goes to that
+# file with its time, and how long the program took to read it: where a rare stall stands.
+TRACE = open(os.environ['J7_BRIDGE_TRACE'], 'a', buffering=1) if os.environ.get('J7_BRIDGE_TRACE') else None
+trace_lock = threading.Lock()
+
+
+def trace(line):
+    if TRACE:
+        with trace_lock:
+            TRACE.write('%.6f %s\n' % (time.time(), line))
 
 
 def emit(message):
@@ -99,6 +109,7 @@ class Node:
             except OSError:
                 return
             pending += chunk
+            trace('%s read %d pending %d: %s' % (self.name, len(chunk), len(pending), hex_of(chunk[:12])))
             # The pty is a byte stream; the program writes whole reports of the node's size.
             while len(pending) >= self.out_size:
                 report, pending = pending[:self.out_size], pending[self.out_size:]
@@ -118,17 +129,22 @@ class Node:
             except queue.Empty:
                 continue
             try:
-                os.write(self.master, report)
-            except OSError:
+                written = os.write(self.master, report)
+            except OSError as error:
+                trace('%s write failed %s' % (self.name, error))
                 return
+            t0 = time.monotonic()
+            trace('%s wrote %d/%d: %s' % (self.name, written, len(report), hex_of(report[:12])))
             # The pty hands bytes over to the reading side a moment later (a kernel work item):
             # wait until they are there, or a little while in case the program took them at
             # once, and then until the program has read them all.
             deadline = time.monotonic() + 0.2
             while not self.closed.is_set() and self.unread_bytes() == 0 and time.monotonic() < deadline:
                 time.sleep(0.0005)
+            seen = time.monotonic()
             while not self.closed.is_set() and self.unread_bytes() > 0:
                 time.sleep(0.001)
+            trace('%s taken after %.1f ms (seen after %.1f ms)' % (self.name, (time.monotonic() - t0) * 1000, (seen - t0) * 1000))
 
     def close(self):
         self.closed.set()

@@ -22,10 +22,12 @@ export const artifactsDir = join(repoRoot, 'artifacts', 'e2e');
  * Starts the host through WebKitWebDriver with a wrapper that keeps everything the host writes
  * (including the asset table's debug lines about fallbacks) and its exit code.
  * home: an isolatedHome() to reuse (a restart keeps local storage), else a fresh one.
+ * env goes to the driver and, through it, to the host; hostEnv to the host alone (a preload that
+ * only the host may carry).
  * Returns { session, home, output(), exitCode(), close() }; close() ends the session and waits
  * for the host to be gone.
  */
-export async function startUiHost({ args = [], env = {}, home, binary = hostBinary() } = {}) {
+export async function startUiHost({ args = [], env = {}, hostEnv = {}, home, binary = hostBinary() } = {}) {
   const ownHome = !home;
   home = home ?? isolatedHome('j7-ui-');
   const run = `run-${Date.now()}-${Math.random().toString(16).slice(2, 8)}`;
@@ -40,7 +42,7 @@ export async function startUiHost({ args = [], env = {}, home, binary = hostBina
     `#!/bin/sh
 G_MESSAGES_DEBUG=j7-assets
 export G_MESSAGES_DEBUG
-"${binary}" "$@" >>"${logFile}" 2>&1 &
+${Object.entries(hostEnv).map(([name, value]) => `${name}=${shellQuote(value)} `).join('')}"${binary}" "$@" >>"${logFile}" 2>&1 &
 echo $! > "${pidFile}"
 wait $!
 echo $? > "${codeFile}"
@@ -76,6 +78,8 @@ echo $? > "${codeFile}"
     },
   };
 }
+
+const shellQuote = (text) => `'${String(text).replaceAll("'", "'\\''")}'`;
 
 /** Removes an isolated home; the web process may still be writing its caches for a moment. */
 export async function removeHome(home) {

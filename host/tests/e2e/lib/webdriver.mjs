@@ -6,6 +6,7 @@ import { createServer } from 'node:net';
 
 import { hostBinary } from './host.mjs';
 import { waitFor } from './env.mjs';
+import { trace } from './trace.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -29,21 +30,43 @@ export class WebDriverError extends Error {
   }
 }
 
+/**
+ * How long a command may go unanswered beyond the session's script timeout. The driver answers
+ * every command within its own timeouts unless the page's process has stopped (its engine can
+ * freeze for good); then the command fails, naming itself, instead of holding the test until its
+ * file's time limit with nothing said.
+ */
+const COMMAND_GRACE_MS = 60000;
+
 /** One session of one host process. Make it with startSession(). */
 export class Session {
   constructor(driver, base, id) {
     this.driver = driver;
     this.base = base;
     this.id = id;
+    this.scriptTimeout = 30000;
   }
 
   async command(method, path, body) {
-    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+    const n = (Session.seq = (Session.seq ?? 0) + 1);
+    const started = Date.now();
+    const bound = Math.max(this.scriptTimeout, 30000) + COMMAND_GRACE_MS;
+    trace(`wd#${n} -> ${method} ${path} ${body === undefined ? '' : JSON.stringify(body).slice(0, 160)}`);
+    let response;
+    try {
+      response = await fetch(`${this.base}/session/${this.id}${path}`, {
+        method,
+        headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(bound),
+      });
+    } catch (error) {
+      if (error.name !== 'TimeoutError') throw error;
+      trace(`wd#${n} no answer within ${bound} ms`);
+      throw new Error(`WebDriver ${method} ${path} gave no answer within ${bound / 1000} s: the page's process may have stopped`, { cause: error });
+    }
     const json = await response.json().catch(() => ({}));
+    trace(`wd#${n} <- ${response.status} ${Date.now() - started} ms ${JSON.stringify(json).slice(0, 160)}`);
     if (!response.ok) throw new WebDriverError(response.status, json);
     return json.value;
   }
@@ -74,7 +97,10 @@ export class Session {
   title() { return this.command('GET', '/title'); }
   url() { return this.command('GET', '/url'); }
   navigate(url) { return this.command('POST', '/url', { url }); }
-  setTimeouts(timeouts) { return this.command('POST', '/timeouts', timeouts); }
+  async setTimeouts(timeouts) {
+    await this.command('POST', '/timeouts', timeouts);
+    if (typeof timeouts.script === 'number') this.scriptTimeout = timeouts.script;
+  }
 
   async findElement(selector, using = 'css selector') {
     const value = await this.command('POST', '/element', { using, value: selector });
