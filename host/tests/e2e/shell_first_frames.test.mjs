@@ -2,17 +2,14 @@
 // load: its first frame is the UI's dark colour, no frame is the toolkit's light grey, and the
 // page's first painted frame already carries its labels in the UI's own font.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { after, test } from 'node:test';
 
-import { startFrameReader, waitForMainWindow } from './lib/frames.mjs';
+import { accentLabelPixels, startFrameReader, waitForMainWindow } from './lib/frames.mjs';
 import { isolatedHome, startHost, stopHost, waitFor } from './lib/index.mjs';
 
-const repoRoot = resolve(fileURLToPath(new URL('../../../', import.meta.url)));
 const CAPTURE_SECONDS = 40;
 // After the first load the page goes on painting (fonts, hydration, the particle canvas).
 const WATCH_AFTER_LOAD_MS = 2000;
@@ -64,9 +61,7 @@ test('from its first frame the window is dark, and the page paints its labels in
   assert.ok(firstPainted?.saved, 'the page never painted, or its first frame was not saved');
   const last = reader.last();
   assert.ok(last, 'no last frame was saved');
-  const text = JSON.parse(
-    execFileSync('/usr/bin/python3', [join(repoRoot, 'scripts', 'frame-text.py'), firstPainted.saved, last.path], { encoding: 'utf8' }),
-  );
+  const text = accentLabelPixels(firstPainted.saved, last.path);
   const where = `first painted frame ${firstPainted.at - loadedAt} ms from the first load: ${JSON.stringify(text)}`;
   assert.ok(text.box && text.reference > 100, `the settled page shows no accent button with a label: ${where}`);
   assert.ok(text.both >= 0.9 * text.reference && text.frame <= 1.1 * text.reference, `the first painted frame lacks the label: ${where}`);

@@ -16,7 +16,6 @@ const BACKSPACE = '\uE003';
 const FIRMWARE_BUTTON = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-button"]';
 const SELECTED_DPI_FIELD = '[data-panel="mousedpi"] [data-testid="dpi-level"][data-selected] [data-testid="dpi-field"]';
 
-
 /** Opens the device page of the older cable mouse from the home page, on its other-settings tab, with the upgrade offered. */
 async function openOtherTab(session) {
   await waitForHomePage(session);

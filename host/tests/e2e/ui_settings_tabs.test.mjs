@@ -21,7 +21,6 @@ async function openDevicePage(session) {
   await waitFor(async () => (await sim(session, (s) => s.log.sent(0x0e, 'cable').length)) === 1, { what: 'the settings read' });
 }
 
-
 describe('the DPI and performance tabs in the host (--simulate)', () => {
   let host;
   let session;

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
 import { hostBinary, waitFor, x11 } from '../e2e/lib/index.mjs';
-import { clickWhenReady, confirmFirmwareUpgrade, findAll, installPageProbe, pageProbeReport, removeHome, saveScreenshot, startUiHost, texts, waitForElement, waitForHomePage, waitForValue, showTab } from '../e2e/lib/ui.mjs';
+import { clickWhenReady, confirmFirmwareUpgrade, findAll, installPageProbe, pageProbeReport, removeHome, saveScreenshot, shellQuote, showTab, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from '../e2e/lib/ui.mjs';
 import { isolatedHome } from '../e2e/lib/env.mjs';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
@@ -17,7 +17,6 @@ import { startFirmwareServer } from '../../../scripts/firmware-server.mjs';
 import { DETAIL_PAGE, mainWindow } from '../e2e/lib/simulate.mjs';
 import { startEmulatedJ7 } from './emulated_j7.mjs';
 import { trace } from '../e2e/lib/trace.mjs';
-
 
 // The simulator runs in a context of its own: its arrays compare by value only as plain data.
 const plain = (value) => JSON.parse(JSON.stringify(value));
@@ -54,7 +53,7 @@ async function openDevicePage(session) {
  */
 function withoutDacOverride(home, hostEnv) {
   const wrapper = join(home.root, 'no-dac-override.sh');
-  const program = `env ${Object.entries(hostEnv).map(([name, value]) => `${name}='${value}'`).join(' ')} "${hostBinary()}"`;
+  const program = `env ${Object.entries(hostEnv).map(([name, value]) => `${name}=${shellQuote(value)}`).join(' ')} "${hostBinary()}"`;
   writeFileSync(wrapper, `#!/bin/sh
 if [ "$(id -u)" -eq 0 ]; then exec setpriv --bounding-set=-dac_override,-dac_read_search ${program} "$@"; fi
 exec ${program} "$@"
@@ -62,7 +61,6 @@ exec ${program} "$@"
   chmodSync(wrapper, 0o755);
   return wrapper;
 }
-
 
 /** The processes below pid, parents before their children. */
 function descendants(pid) {

@@ -1,6 +1,6 @@
 // What an X window shows, frame by frame, from the moment it exists (scripts/window-frames.py
 // reads its pixels as often as it can), for the first-frame test and bench/startup.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -60,3 +60,10 @@ export function startFrameReader(seconds, saveDir) {
   };
 }
 
+/**
+ * The accent button's label in a saved frame beside a settled reference frame (scripts/frame-text.py):
+ * { box, frame, reference, both }, the light pixels inside the button in each and in both.
+ */
+export function accentLabelPixels(framePath, referencePath) {
+  return JSON.parse(execFileSync('/usr/bin/python3', [join(repoRoot, 'scripts', 'frame-text.py'), framePath, referencePath], { encoding: 'utf8' }));
+}

@@ -79,7 +79,8 @@ echo $? > "${codeFile}"
   };
 }
 
-const shellQuote = (text) => `'${String(text).replaceAll("'", "'\\''")}'`;
+/** A word for /bin/sh that stands for `text` as it is. */
+export const shellQuote = (text) => `'${String(text).replaceAll("'", "'\\''")}'`;
 
 /** Removes an isolated home; the web process may still be writing its caches for a moment. */
 export async function removeHome(home) {
@@ -158,7 +159,6 @@ export function waitForHomePage(session, timeout = 30000) {
 /** XPath of a descendant-or-self text match, for buttons and menu entries by their label. */
 export const byText = (tag, text) => `//${tag}[normalize-space(.)=${JSON.stringify(text)}]`;
 
-
 /**
  * On the shown other-settings tab: presses the firmware row's upgrade button once the tab's
  * content stands still and the button is enabled, then confirms the upgrade dialog.
@@ -192,7 +192,11 @@ export async function showTab(session, label, panel) {
       return !!p && p.offsetParent !== null && Array.from(p.querySelectorAll('[data-testid="tab-content"], [data-testid$="-card"]'))
         .every((e) => getComputedStyle(e).visibility === 'visible' && getComputedStyle(e).opacity === '1' && e.style.transform === '')`),
     { what: `the ${label} tab's content` },
-  );
+  ).catch(async (error) => {
+    const state = await session.execute(`return Array.from(document.querySelectorAll('[data-panel="${panel}"], [data-panel="${panel}"] [data-testid="tab-content"], [data-panel="${panel}"] [data-testid$="-card"]'))
+      .map((e) => [e.getAttribute('data-testid') || e.getAttribute('data-panel'), e.offsetParent !== null, getComputedStyle(e).visibility, getComputedStyle(e).opacity, e.style.transform].join(' '))`);
+    throw new Error(`${error.message}: ${JSON.stringify(state)}`);
+  });
 }
 
 /** The visible texts (innerText, trimmed) of all elements matching a CSS selector. */

@@ -37,6 +37,8 @@ export class WebDriverError extends Error {
  * file's time limit with nothing said.
  */
 const COMMAND_GRACE_MS = 60000;
+// Numbers the commands of all sessions in a trace.
+let commandCount = 0;
 
 /** One session of one host process. Make it with startSession(). */
 export class Session {
@@ -48,7 +50,7 @@ export class Session {
   }
 
   async command(method, path, body) {
-    const n = (Session.seq = (Session.seq ?? 0) + 1);
+    const n = ++commandCount;
     const started = Date.now();
     const bound = Math.max(this.scriptTimeout, 30000) + COMMAND_GRACE_MS;
     trace(`wd#${n} -> ${method} ${path} ${body === undefined ? '' : JSON.stringify(body).slice(0, 160)}`);
