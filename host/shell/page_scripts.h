@@ -7,6 +7,7 @@ extern const char* const context_menu;
 extern const char* const core;
 extern const char* const dialog;
 extern const char* const fs;
+extern const char* const immediate;
 extern const char* const opener;
 extern const char* const shell;
 extern const char* const link_interceptor;

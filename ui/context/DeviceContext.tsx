@@ -2,8 +2,12 @@
 /**
  * React face of the device context: one `DeviceController` per provider (so per route),
  * its state, the profile store as `profile` and the macro store as `macro`.
+ *
+ * The provider hands down a source that never changes. A screen names the fields it reads
+ * (`useDeviceFields`) and renders again only when one of them changes: while a mouse opens, the
+ * state changes about ten times, and redrawing every tab for each of them held the key tab back.
  */
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { DeviceController, type DeviceState } from '../device/context';
 import type { MacroStore } from '../device/macros/store';
 import type { ProfileStore } from '../device/profiles/store';
@@ -45,38 +49,38 @@ export type DeviceContextValue = DeviceState &
     controller: DeviceController;
   };
 
-export const DeviceContext = createContext<DeviceContextValue | null>(null);
+/** The whole context value, made anew only when the state or one of the stores changed. */
+class DeviceContextSource {
+  private value: DeviceContextValue | undefined;
+  private madeFrom: { state?: DeviceState; profileRevision: number; macroRevision: number } = { profileRevision: -1, macroRevision: -1 };
+  private profileView: ProfilesView | undefined;
+  private macroView: MacrosView | undefined;
 
-/**
- * The store's change count. Read through useSyncExternalStore, which checks the count again
- * when it subscribes, so a change that a child makes in its own mount effect (which runs
- * before this provider's effects) is not missed.
- */
-function useStoreRevision(store: { subscribe: (listener: () => void) => () => void; readonly revision: number }): number {
-  const getRevision = useCallback(() => store.revision, [store]);
-  return useSyncExternalStore(store.subscribe, getRevision, getRevision);
-}
+  constructor(readonly controller: DeviceController) {}
 
-export function DeviceProvider({ children, t, controller: given }: { children: ReactNode; t?: Translate; controller?: DeviceController }) {
-  const [controller] = useState(() => given ?? new DeviceController({ t }));
-  useEffect(() => {
-    if (t) controller.setTranslate(t);
-  }, [controller, t]);
+  subscribe = (listener: () => void): (() => void) => {
+    const { controller } = this;
+    const stops = [controller.subscribe(listener), controller.profile.subscribe(listener), controller.macro.subscribe(listener)];
+    return () => stops.forEach((stop) => stop());
+  };
 
-  const state = useSyncExternalStore(controller.subscribe, controller.getState, controller.getState);
-  const profileVersion = useStoreRevision(controller.profile);
-  const macroVersion = useStoreRevision(controller.macro);
-
-  // A spread reads the stores' getters, so each change gives the screens a new view.
-  const profile = useMemo<ProfilesView>(() => ({ ...controller.profile }), [controller, profileVersion]);
-  const macro = useMemo<MacrosView>(() => ({ ...controller.macro }), [controller, macroVersion]);
-
-  const value = useMemo<DeviceContextValue>(
-    () => ({
+  getValue = (): DeviceContextValue => {
+    const { controller, madeFrom } = this;
+    const state = controller.getState();
+    const profileRevision = controller.profile.revision;
+    const macroRevision = controller.macro.revision;
+    if (this.value && madeFrom.state === state && madeFrom.profileRevision === profileRevision && madeFrom.macroRevision === macroRevision) {
+      return this.value;
+    }
+    // A spread reads the stores' getters, so each change gives the screens a new view.
+    if (!this.profileView || madeFrom.profileRevision !== profileRevision) this.profileView = { ...controller.profile };
+    if (!this.macroView || madeFrom.macroRevision !== macroRevision) this.macroView = { ...controller.macro };
+    this.madeFrom = { state, profileRevision, macroRevision };
+    this.value = {
       ...state,
-      profileIndex: profile.profileIndex,
-      profile,
-      macro,
+      profileIndex: this.profileView.profileIndex,
+      profile: this.profileView,
+      macro: this.macroView,
       controller,
       connectMouse: controller.connectMouse,
       disconnectMouse: controller.disconnectMouse,
@@ -97,21 +101,54 @@ export function DeviceProvider({ children, t, controller: given }: { children: R
       setSelKeyIndex: controller.setSelKeyIndex,
       setMouseDeviceInfo: controller.setMouseDeviceInfo,
       setProfileIndex: controller.setProfileIndex,
-    }),
-    [state, profile, macro, controller],
-  );
-
-  return <DeviceContext.Provider value={value}>{children}</DeviceContext.Provider>;
+    };
+    return this.value;
+  };
 }
 
-/** The device context of the nearest provider. */
+const DeviceContext = createContext<DeviceContextSource | null>(null);
+
+export function DeviceProvider({ children, t, controller: given }: { children: ReactNode; t?: Translate; controller?: DeviceController }) {
+  const [source] = useState(() => new DeviceContextSource(given ?? new DeviceController({ t })));
+  useEffect(() => {
+    if (t) source.controller.setTranslate(t);
+  }, [source, t]);
+  return <DeviceContext.Provider value={source}>{children}</DeviceContext.Provider>;
+}
+
+function useDeviceContextSource(): DeviceContextSource {
+  const source = useContext(DeviceContext);
+  if (!source) throw new Error('the device context needs a DeviceProvider above it');
+  return source;
+}
+
+/**
+ * The whole device context of the nearest provider; renders again on every change. Screens read
+ * `useDeviceFields` instead. Read through useSyncExternalStore, which checks again when it
+ * subscribes, so a change a child makes in its own mount effect is not missed.
+ */
 export function useDeviceContext(): DeviceContextValue {
-  const value = useContext(DeviceContext);
-  if (!value) throw new Error('useDeviceContext needs a DeviceProvider above it');
-  return value;
+  const source = useDeviceContextSource();
+  return useSyncExternalStore(source.subscribe, source.getValue, source.getValue);
+}
+
+/** The named fields of the device context; renders again only when one of them changes. */
+export function useDeviceFields<K extends keyof DeviceContextValue>(...keys: K[]): Pick<DeviceContextValue, K> {
+  const source = useDeviceContextSource();
+  const last = useRef<Pick<DeviceContextValue, K> | undefined>(undefined);
+  const pick = (): Pick<DeviceContextValue, K> => {
+    const value = source.getValue();
+    const previous = last.current;
+    if (previous && keys.every((key) => key in previous && Object.is(previous[key], value[key]))) return previous;
+    const picked = {} as Pick<DeviceContextValue, K>;
+    for (const key of keys) picked[key] = value[key];
+    last.current = picked;
+    return picked;
+  };
+  return useSyncExternalStore(source.subscribe, pick, pick);
 }
 
 /** The profile store of the nearest provider. */
-export const useProfiles = (): ProfilesView => useDeviceContext().profile;
+export const useProfiles = (): ProfilesView => useDeviceFields('profile').profile;
 /** The macro store of the nearest provider. */
-export const useMacros = (): MacrosView => useDeviceContext().macro;
+export const useMacros = (): MacrosView => useDeviceFields('macro').macro;

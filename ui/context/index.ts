@@ -1,2 +1,2 @@
-export { DeviceContext, DeviceProvider, useDeviceContext, useProfiles, useMacros } from './DeviceContext';
+export { DeviceProvider, useDeviceContext, useDeviceFields, useProfiles, useMacros } from './DeviceContext';
 export type { DeviceContextValue, ProfilesView, MacrosView } from './DeviceContext';

@@ -67,6 +67,7 @@ WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
   for (const auto* extension : extensions) {
     if (!extension->name.empty()) channels.push_back(extension->name);
   }
+  addDocumentStartScript(manager, page_scripts::immediate);
   addDocumentStartScript(manager, channelScript(window->pageKey(), channels));
   addDocumentStartScript(manager, page_scripts::context_menu);
   if (context.withGlobalApi) {

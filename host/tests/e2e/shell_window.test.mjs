@@ -88,3 +88,27 @@ describe('the page', () => {
     assert.equal(invoke.value, 'function');
   });
 });
+
+describe('the page\'s task scheduling', () => {
+  // React's scheduler and the simulated mouse take setImmediate where it exists; without it they
+  // post through a MessageChannel, which this engine carries through another process.
+  test('setImmediate runs its tasks in order, with their arguments, and clearImmediate cancels one', async () => {
+    const answer = await session.evaluate(`new Promise((done) => {
+      const ran = [];
+      const seen = [];
+      const spy = (event) => seen.push(String(event.data));
+      window.addEventListener('message', spy);
+      setImmediate((a, b) => ran.push(a + b), 1, 2);
+      const dropped = setImmediate(() => ran.push('cancelled'));
+      setImmediate(() => ran.push('third'));
+      clearImmediate(dropped);
+      // A message the page posts itself still reaches the page's own listeners.
+      window.postMessage('from the page', '*');
+      setTimeout(() => {
+        window.removeEventListener('message', spy);
+        done({ ran, seen, own: typeof window.setImmediate });
+      }, 200);
+    })`);
+    assert.deepEqual(answer.value, { ran: [3, 'third'], seen: ['from the page'], own: 'function' });
+  });
+});

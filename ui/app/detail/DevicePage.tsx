@@ -1,32 +1,40 @@
 'use client';
 
 import { Box, Flex } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceContext, useDeviceFields } from '@/context';
 import { useDeviceConnection } from './connection/useDeviceConnection';
 import { DeviceHeader } from './frame/DeviceHeader';
 import { DeviceSidebar } from './frame/DeviceSidebar';
 import { SettingTabs } from './tabs/SettingTabs';
 
+/** Keeps the page connected. It reads the whole context, so it draws nothing and redraws nothing. */
+function DeviceConnection({ deviceName }: { deviceName: string }) {
+  useDeviceConnection(deviceName, useDeviceContext());
+  return null;
+}
+
 /** The device page: connects to the mouse and, once it is open, shows the frame around the four tabs. */
 export function DevicePage({ deviceName }: { deviceName: string }) {
-  const context = useDeviceContext();
-  useDeviceConnection(deviceName, context);
-
-  if (!context.deviceStatus) return null;
+  const { deviceStatus } = useDeviceFields('deviceStatus');
   return (
-    <Flex direction="column" minH="100vh" overflow="hidden" bg="#211a31" data-testid="device-page">
-      <Box position="sticky" top={0} h="60px" w="100%" boxShadow="sm" zIndex={2}>
-        <DeviceHeader />
-      </Box>
-      <Flex>
-        <Box as="aside" position="sticky" left={0} w="250px" flexShrink={0}>
-          <DeviceSidebar />
-        </Box>
-        <Box as="section" flex="1" p="0.75rem" minW="1030px">
-          <SettingTabs />
-        </Box>
-      </Flex>
-    </Flex>
+    <>
+      <DeviceConnection deviceName={deviceName} />
+      {deviceStatus && (
+        <Flex direction="column" minH="100vh" overflow="hidden" bg="#211a31" data-testid="device-page">
+          <Box position="sticky" top={0} h="60px" w="100%" boxShadow="sm" zIndex={2}>
+            <DeviceHeader />
+          </Box>
+          <Flex>
+            <Box as="aside" position="sticky" left={0} w="250px" flexShrink={0}>
+              <DeviceSidebar />
+            </Box>
+            <Box as="section" flex="1" p="0.75rem" minW="1030px">
+              <SettingTabs />
+            </Box>
+          </Flex>
+        </Flex>
+      )}
+    </>
   );
 }
 

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { useRouter } from 'next/navigation';
 import { Box, Button, Flex, Text, createIcon } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { findProduct, loadProductConfig } from '@/device/tables';
 import { LanguageMenu, isDesktopHost, useLanguage } from '@/i18n';
 import { DeviceCard } from './DeviceCard';
@@ -58,7 +58,7 @@ export function detailPath(productName: string): string {
 export function HomePage() {
   const router = useRouter();
   const { t, lang, changeLanguage } = useLanguage('');
-  const { deviceStatus, mouseStatus, connectedMouse } = useDeviceContext();
+  const { deviceStatus, mouseStatus, connectedMouse } = useDeviceFields('deviceStatus', 'mouseStatus', 'connectedMouse');
   const { devices, loading, answered, scheduleRefresh, requestNewDevice } = useDeviceList(connectedMouse);
   // In the engine: the flags at creation. Taking over the pre-rendered markup: its values first.
   const environment = useSyncExternalStore(noChanges, readEnvironment, readPreRendered);

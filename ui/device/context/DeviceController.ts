@@ -142,13 +142,16 @@ export class DeviceController {
     }
     this.update({ deviceStatus: true, connectedMouse: device, keysRead: false });
     try {
-      this.applyModelDefaults(await this.requireModelDefaults(device));
+      const defaults = await this.requireModelDefaults(device);
+      // Known before the first change, so the page draws the model, name and stores in one go.
+      const connectMode = await device.getConnectMode();
+      this.applyModelDefaults(defaults);
 
       const name = device.productName;
       this.update({ deviceId: name });
       this.profile.initProfiles(name);
       const macros = this.macro.initMacro(name);
-      this.update({ deviceName: name, connectMode: await device.getConnectMode() });
+      this.update({ deviceName: name, connectMode });
 
       const versionInfo = await device.getVersionInfo();
       console.log('version_info', versionInfo);

@@ -1,7 +1,7 @@
 import { act, createElement, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
-import { DeviceProvider, useDeviceContext, type DeviceContextValue } from '../../context';
+import { DeviceProvider, useDeviceContext, useDeviceFields, type DeviceContextValue } from '../../context';
 import { DeviceController } from '../../device/context';
 import { makeRig, useContextTestSetup } from './rig';
 
@@ -92,5 +92,59 @@ describe('DeviceProvider', () => {
     act(() => root.render(createElement(DeviceProvider, { children: createElement(Child) })));
     unmount = () => root.unmount();
     expect(shown(seen.value!)).toBe(expected);
+  });
+
+  // A screen that names its fields is drawn again for those and for nothing else: while a mouse
+  // opens, every other change would otherwise redraw it.
+  it.each([
+    ['the battery', ['battery'] as const, (value: DeviceContextValue) => value.setCurrentTab('dpi'), false],
+    ['the battery', ['battery'] as const, (value: DeviceContextValue) => value.setSelKeyIndex(3), false],
+    ['the current tab', ['currentTab'] as const, (value: DeviceContextValue) => value.setCurrentTab('dpi'), true],
+    ['the profile store', ['profile'] as const, (value: DeviceContextValue) => value.profile.setProfiles([{ name: 'a', active: true, mouseKeys: [], defaultConfig: {} }]), true],
+    ['the profile store', ['profile'] as const, (value: DeviceContextValue) => value.macro.createMacro('m'), false],
+    ['the profile index', ['profileIndex'] as const, (value: DeviceContextValue) => value.macro.createMacro('m'), false],
+    ['the macro store', ['macro'] as const, (value: DeviceContextValue) => value.macro.createMacro('m'), true],
+    ['the controller', ['controller', 'setCurrentTab'] as const, (value: DeviceContextValue) => value.setCurrentTab('dpi'), false],
+  ])('a screen that reads %s (%j) draws again on a change: %#', (_name, fields, change, drawsAgain) => {
+    const whole: { value?: DeviceContextValue } = {};
+    function Whole() {
+      whole.value = useDeviceContext();
+      return null;
+    }
+    let draws = 0;
+    const picked: { value?: Partial<DeviceContextValue> } = {};
+    function Screen() {
+      draws++;
+      picked.value = useDeviceFields(...fields);
+      return null;
+    }
+    const root = createRoot(document.createElement('div'));
+    const children = [createElement(Whole, { key: 'w' }), createElement(Screen, { key: 's' })];
+    act(() => root.render(createElement(DeviceProvider, { controller: makeRig().controller, children })));
+    unmount = () => root.unmount();
+    const first = picked.value;
+    const before = draws;
+    act(() => change(whole.value!));
+    expect(draws > before).toBe(drawsAgain);
+    expect(picked.value === first).toBe(!drawsAgain);
+    // What it holds is the current value either way.
+    for (const field of fields) expect(picked.value![field]).toBe(whole.value![field]);
+  });
+
+  it('a screen that names its fields sees a change a child makes in its own mount effect', () => {
+    const seen: { tab?: string } = {};
+    function Child() {
+      const { setCurrentTab } = useDeviceFields('setCurrentTab');
+      useEffect(() => setCurrentTab('dpi'), [setCurrentTab]);
+      return null;
+    }
+    function Screen() {
+      seen.tab = useDeviceFields('currentTab').currentTab;
+      return null;
+    }
+    const root = createRoot(document.createElement('div'));
+    act(() => root.render(createElement(DeviceProvider, { children: [createElement(Screen, { key: 's' }), createElement(Child, { key: 'c' })] })));
+    unmount = () => root.unmount();
+    expect(seen.tab).toBe('dpi');
   });
 });

@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from 'react';
 import { Box, Divider, Flex, Text } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { normalizeProductName } from '@/device/hid';
 import { findProduct } from '@/device/tables';
 import { useSidebarAnimation } from '../animation';
@@ -15,7 +15,7 @@ export function sidebarTitle(name: unknown): string {
 }
 
 export function DeviceSidebar() {
-  const { deviceName, deviceId, profile } = useDeviceContext();
+  const { deviceName, deviceId, profile } = useDeviceFields('deviceName', 'deviceId', 'profile');
   const sidebarRef = useSidebarAnimation();
   const [title, setTitle] = useState('Y6 A');
 

@@ -2,7 +2,7 @@
 
 import { useState } from 'react';
 import { Text } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { profileNameProblem } from '@/device/profiles';
 import { useLanguage } from '@/i18n';
 import { ProfileDialog } from './ProfileDialog';
@@ -12,7 +12,7 @@ import { useProfileToast } from './useProfileToast';
 /** Names a new profile, a copy of the one edits currently go into. */
 export function CreateProfileDialog({ isOpen, onClose }: { isOpen: boolean; onClose: () => void }) {
   const { t } = useLanguage('');
-  const { profile, profileIndex } = useDeviceContext();
+  const { profile, profileIndex } = useDeviceFields('profile', 'profileIndex');
   const showToast = useProfileToast();
   const [name, setName] = useState('');
   const [message, setMessage] = useState<string | null>(null);

@@ -1,7 +1,7 @@
 'use client';
 
 import { Text } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { useLanguage } from '@/i18n';
 import { ProfileDialog } from './ProfileDialog';
 import { useProfileToast } from './useProfileToast';
@@ -9,7 +9,7 @@ import { useProfileToast } from './useProfileToast';
 /** Asks before the profile at `index` is deleted. */
 export function DeleteProfileDialog({ index, onClose }: { index: number | null; onClose: () => void }) {
   const { t } = useLanguage('');
-  const { profile } = useDeviceContext();
+  const { profile } = useDeviceFields('profile');
   const showToast = useProfileToast();
   const target = index === null ? undefined : profile.profiles[index];
 

@@ -2,7 +2,7 @@
 
 import { useEffect, useRef, useState } from 'react';
 import { Box, Button, Flex, Popover, PopoverContent, PopoverTrigger, Portal, Text } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { profileFileName } from '@/device/profiles';
 import { useLanguage } from '@/i18n';
 import { DeleteProfileDialog } from './DeleteProfileDialog';
@@ -77,7 +77,7 @@ function RowMenu({ index, onRename, onExport, onDelete }: { index: number; onRen
 /** The profiles, one row each: a click on a name switches to it; each row's menu renames, exports or deletes. */
 export function ProfileList() {
   const { t, i18n } = useLanguage('');
-  const { profile, deviceName, switchProfile } = useDeviceContext();
+  const { profile, deviceName, switchProfile } = useDeviceFields('profile', 'deviceName', 'switchProfile');
   const showToast = useProfileToast();
   const switching = useRef(false);
   const [switchRunning, setSwitchRunning] = useState(false);

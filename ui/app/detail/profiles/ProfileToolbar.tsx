@@ -2,7 +2,7 @@
 
 import { useRef, useState } from 'react';
 import { Button, Flex } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { defaultProfiles, maxProfiles } from '@/device/profiles';
 import { useLanguage } from '@/i18n';
 import { CreateProfileDialog } from './CreateProfileDialog';
@@ -12,7 +12,7 @@ import { useProfileToast } from './useProfileToast';
 /** Create a profile, import a profile file. */
 export function ProfileToolbar() {
   const { t } = useLanguage('');
-  const { profile, controller } = useDeviceContext();
+  const { profile, controller } = useDeviceFields('profile', 'controller');
   const showToast = useProfileToast();
   const [creating, setCreating] = useState(false);
   const fileInput = useRef<HTMLInputElement>(null);

@@ -1,7 +1,7 @@
 'use client';
 
 import { useEffect, useState } from 'react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { profileNameProblem } from '@/device/profiles';
 import { useLanguage } from '@/i18n';
 import { ProfileDialog } from './ProfileDialog';
@@ -14,7 +14,7 @@ import { useProfileToast } from './useProfileToast';
  */
 export function RenameProfileDialog({ index, onClose }: { index: number | null; onClose: () => void }) {
   const { t } = useLanguage('');
-  const { profile } = useDeviceContext();
+  const { profile } = useDeviceFields('profile');
   const showToast = useProfileToast();
   const [name, setName] = useState('');
   const [message, setMessage] = useState<string | null>(null);

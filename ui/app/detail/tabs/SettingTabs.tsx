@@ -1,8 +1,8 @@
 'use client';
 
-import { useEffect, useState, type ComponentType } from 'react';
+import { memo, useEffect, useState, type ComponentType } from 'react';
 import { Box, Flex, Tab, TabList, TabPanel, TabPanels, Tabs, type IconProps } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { useLanguage } from '@/i18n';
 import { useContentAnimation, useTabAnimation } from '../animation';
 import { DpiTabIcon, KeyTabIcon, OtherTabIcon, PerformanceTabIcon } from './TabIcons';
@@ -12,6 +12,7 @@ import { DpiTab } from './dpi/DpiTab';
 import { PerformanceTab } from './performance/PerformanceTab';
 import { OtherSettingsTab } from './other/OtherSettingsTab';
 import { usesTenButtonView } from './keyView';
+import type { KeyView } from './keys/assign';
 
 export type SettingTabKey = 'mousekey' | 'mousedpi' | 'mouseconfig' | 'mousesetting';
 
@@ -30,16 +31,19 @@ export const settingTabs: readonly SettingTab[] = [
 
 const ACCENT = '#FF5019';
 
-/** The key tab's panel; it carries its own entrance whenever it is shown again. */
-function KeyTabPanel({ active, deviceName, title }: { active: boolean; deviceName: string; title: string }) {
+/**
+ * The key tab's panel; it carries its own entrance whenever it is shown again. Kept apart from
+ * the tab bar's redraws (each later tab mounting redraws the bar), as its callouts are the
+ * page's heaviest part.
+ */
+const KeyTabPanel = memo(function KeyTabPanel({ active, view, title }: { active: boolean; view: KeyView; title: string }) {
   const { elementRef } = useContentAnimation(active);
-  const view = usesTenButtonView(deviceName) ? 'TenButtonView' : 'SixButtonView';
   return (
     <Box ref={elementRef} h="100%">
       <KeySettingTab title={title} active={active} view={view} />
     </Box>
   );
-}
+});
 
 /**
  * Runs `work` once the frame drawn now is on screen and the main thread has a quiet moment;
@@ -73,11 +77,12 @@ function afterFrameWhenIdle(work: () => void): () => void {
  */
 export function SettingTabs() {
   const { t } = useLanguage('');
-  const { deviceName, keysRead, setCurrentTab } = useDeviceContext();
+  const { deviceName, keysRead, setCurrentTab } = useDeviceFields('deviceName', 'keysRead', 'setCurrentTab');
   const tabListRef = useTabAnimation();
   const [currentKey, setCurrentKey] = useState<SettingTabKey>('mousekey');
   const [mounted, setMounted] = useState<ReadonlySet<SettingTabKey>>(() => new Set(['mousekey']));
   const index = settingTabs.findIndex((tab) => tab.key === currentKey);
+  const keyView: KeyView = usesTenButtonView(deviceName) ? 'TenButtonView' : 'SixButtonView';
 
   useEffect(() => {
     const next = settingTabs.find((tab) => !mounted.has(tab.key));
@@ -121,7 +126,7 @@ export function SettingTabs() {
       <TabPanels flex="1">
         {settingTabs.map(({ key, label }) => (
           <TabPanel key={key} p={0} h="100%" data-panel={key}>
-            {key === 'mousekey' && <KeyTabPanel active={currentKey === key} deviceName={deviceName} title={t(label)} />}
+            {key === 'mousekey' && <KeyTabPanel active={currentKey === key} view={keyView} title={t(label)} />}
             {key === 'mousedpi' && mounted.has(key) && <DpiTab active={currentKey === key} title={t(label)} />}
             {key === 'mouseconfig' && mounted.has(key) && <PerformanceTab active={currentKey === key} title={t(label)} />}
             {key === 'mousesetting' && mounted.has(key) && <OtherSettingsTab active={currentKey === key} title={t(label)} />}

@@ -1,7 +1,7 @@
 'use client';
 
 import { Box, Flex, Text } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { CONNECT_MODE_CABLE } from '@/device/commands/types';
 import { useLanguage } from '@/i18n';
 
@@ -31,7 +31,7 @@ export function BatteryBadge(_props: { value: number; charge_flag: number; mode:
 }
 
 export function StatusBadges() {
-  const { battery, chargeFlag, connectMode } = useDeviceContext();
+  const { battery, chargeFlag, connectMode } = useDeviceFields('battery', 'chargeFlag', 'connectMode');
   return (
     <Flex gap="1rem" align="center">
       <BatteryBadge value={battery} charge_flag={chargeFlag} mode={connectMode} />

@@ -2,7 +2,7 @@
 
 import { useCallback, useRef } from 'react';
 import { useToast } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import type { ConfigBlock } from '@/device/commands/types';
 import { useLanguage } from '@/i18n';
 import { writeSettings, type WriteOutcome } from './settingsWrite';
@@ -17,7 +17,7 @@ const TOAST_DURATION_MS = 2000;
  * failure toast goes.
  */
 export function useSettingsWrite(toastId: string): (change: Partial<ConfigBlock>) => Promise<WriteOutcome> {
-  const { controller } = useDeviceContext();
+  const { controller } = useDeviceFields('controller');
   const { t } = useLanguage('');
   const toast = useToast();
   // Which failure the tab's toast tells of now: a late landing closes only its own.

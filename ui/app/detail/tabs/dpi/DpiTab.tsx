@@ -18,7 +18,7 @@ import {
   VStack,
   createIcon,
 } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { useLanguage } from '@/i18n';
 import type { DpiConfig } from '@/device/tables/types';
 import { useContentAnimation } from '../../animation';
@@ -61,16 +61,9 @@ const RestoreIcon = createIcon({
 export function DpiTab({ active }: { active: boolean; title: string }) {
   const { t } = useLanguage('');
   const { elementRef } = useContentAnimation(active);
-  const {
-    connectedMouse,
-    mouseConfigInfo,
-    mouseDPIInfo,
-    mouseDPIGroups,
-    mouseDpi,
-    dpiSyncData,
-    setDpiSyncData,
-    profileIndex,
-  } = useDeviceContext();
+  const { connectedMouse, mouseConfigInfo, mouseDPIInfo, mouseDPIGroups, mouseDpi, dpiSyncData, setDpiSyncData, profileIndex } = useDeviceFields(
+    'connectedMouse', 'mouseConfigInfo', 'mouseDPIInfo', 'mouseDPIGroups', 'mouseDpi', 'dpiSyncData', 'setDpiSyncData', 'profileIndex',
+  );
   const write = useSettingsWrite('dpi-write');
 
   const [range, setRange] = useState<DpiConfig>(builtinDpiConfig);

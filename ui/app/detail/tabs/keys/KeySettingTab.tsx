@@ -2,7 +2,7 @@
 
 import { useState } from 'react';
 import { Box, Flex, Image } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import type { KeyInfo } from '@/device/tables/types';
 import { useLanguage } from '@/i18n';
 import {
@@ -42,8 +42,9 @@ export function MousePictureBox() {
 export function KeySettingTab({ view }: { active: boolean; view: KeyView; title: string }) {
   const { t } = useLanguage('');
   const toast = useKeyToast();
-  const { mouseKeys, keysRead, mouseLayout, selKeyIndex, setSelKeyIndex, connectedMouse, resetSingleKey, resetAllMouseKeys, macro, controller } =
-    useDeviceContext();
+  const { mouseKeys, keysRead, mouseLayout, selKeyIndex, setSelKeyIndex, connectedMouse, resetSingleKey, resetAllMouseKeys, macro, controller } = useDeviceFields(
+    'mouseKeys', 'keysRead', 'mouseLayout', 'selKeyIndex', 'setSelKeyIndex', 'connectedMouse', 'resetSingleKey', 'resetAllMouseKeys', 'macro', 'controller',
+  );
   const [hovered, setHovered] = useState<number | undefined>(undefined);
 
   if (!mouseKeys || mouseKeys.length === 0) return null;

@@ -2,7 +2,7 @@
 
 import { Box, Button, Flex, Image, Text, useToast } from '@chakra-ui/react';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useDeviceContext } from '../../../../context/DeviceContext';
+import { useDeviceFields } from '@/context';
 import { assetBasePath } from '../../../../device/hid/naming';
 import { useLanguage } from '../../../../i18n/useLanguage';
 import { useContentAnimation } from '../../animation';
@@ -50,7 +50,9 @@ export function OtherSettingsTab({ active }: { active: boolean; title?: string }
   const { t, i18n } = useLanguage();
   const lang = i18n.language;
   const toast = useToast();
-  const { connectedMouse, restoreFactorySettings, connectMode, deviceVersion, mouseDeviceInfoRef, mouseDeviceInfo, controller } = useDeviceContext();
+  const { connectedMouse, restoreFactorySettings, connectMode, deviceVersion, mouseDeviceInfoRef, mouseDeviceInfo, controller } = useDeviceFields(
+    'connectedMouse', 'restoreFactorySettings', 'connectMode', 'deviceVersion', 'mouseDeviceInfoRef', 'mouseDeviceInfo', 'controller',
+  );
   const wired = connectMode === WIRED_MODE;
   const tr = useCallback((key: string) => String(t(key)), [t]);
 

@@ -16,7 +16,7 @@ import {
   Switch,
   Text,
 } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import type { ConfigBlock } from '@/device/commands/types';
 import { useLanguage } from '@/i18n';
 import { useContentAnimation } from '../../animation';
@@ -106,7 +106,8 @@ function ChoiceRow({ choices, value, label, onChoose, name }: { choices: readonl
 /** Sleep time, wheel direction, polling rate, the sensor switch and the wake-up method. */
 export function PerformanceTab({ active }: { active: boolean; title: string }) {
   const { t } = useLanguage('');
-  const { connectedMouse, deviceStatus, mouseConfigInfo, mouseReportRate, connectMode } = useDeviceContext();
+  const { connectedMouse, deviceStatus, mouseConfigInfo, mouseReportRate, connectMode } =
+    useDeviceFields('connectedMouse', 'deviceStatus', 'mouseConfigInfo', 'mouseReportRate', 'connectMode');
   const write = useSettingsWrite('performance-write');
 
   const [sleep, setSleep] = useState<SleepState>(initialSleep);

@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from 'react';
 import { Box, Checkbox, Flex, IconButton, Input, Text, Tooltip } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import type { MacroType } from '@/device/macros/macro';
 import { useLanguage } from '@/i18n';
 import { ActionStrip } from './ActionStrip';
@@ -29,7 +29,7 @@ export interface MacroEditorProps {
 
 export function MacroEditor({ macro, onChange, onRecording }: MacroEditorProps) {
   const { t } = useLanguage('');
-  const { hasMacroType4 } = useDeviceContext();
+  const { hasMacroType4 } = useDeviceFields('hasMacroType4');
   const [standardDelay, setStandardDelay] = useState(DEFAULT_STANDARD_DELAY);
   const [delayText, setDelayText] = useState(String(DEFAULT_STANDARD_DELAY));
   const [useStandard, setUseStandard] = useState(true);

@@ -2,7 +2,7 @@
 
 import { useState } from 'react';
 import { Box, Flex, IconButton, Text } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import type { Macro } from '@/device/macros/macro';
 import { useLanguage } from '@/i18n';
 import { DRAG_DATA_KEY, bindingOfMacro, dragPayloadOf } from '../assign';
@@ -15,7 +15,7 @@ import { useMacroToast } from './useMacroToast';
 export function MacroList() {
   const { t } = useLanguage('');
   const toast = useMacroToast();
-  const { macro, selKeyIndex, controller } = useDeviceContext();
+  const { macro, selKeyIndex, controller } = useDeviceFields('macro', 'selKeyIndex', 'controller');
   const [editing, setEditing] = useState<{ index: number; macro: Macro } | undefined>(undefined);
 
   const bind = async (index: number) => {

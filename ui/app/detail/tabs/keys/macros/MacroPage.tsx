@@ -2,7 +2,7 @@
 
 import { useRef, useState } from 'react';
 import { Box, Button, Text } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import { MAX_MACROS, type Macro } from '@/device/macros/macro';
 import { useLanguage } from '@/i18n';
 import { MacroList } from './MacroList';
@@ -16,7 +16,7 @@ import { listKept, listWithNewMacro, saveMacroList, type SaveOutcome } from './s
  */
 export function MacroPage() {
   const { t } = useLanguage('');
-  const { macro, controller } = useDeviceContext();
+  const { macro, controller } = useDeviceFields('macro', 'controller');
   const [overlay, setOverlay] = useState<number | undefined>(undefined);
   const savedOnce = useRef(false);
 

@@ -1,7 +1,7 @@
 'use client';
 
 import { Box, Flex, Text } from '@chakra-ui/react';
-import { useDeviceContext } from '@/context';
+import { useDeviceFields } from '@/context';
 import type { MacroType } from '@/device/macros/macro';
 import { useLanguage } from '@/i18n';
 import { offeredMacroTypes } from './editing';
@@ -10,7 +10,7 @@ import { macroTypeIcons } from './MacroIcons';
 /** The second creation step: one card per offered repeat type. */
 export function MacroTypeStep({ onType }: { onType: (type: MacroType) => void }) {
   const { t } = useLanguage('');
-  const { hasMacroType4 } = useDeviceContext();
+  const { hasMacroType4 } = useDeviceFields('hasMacroType4');
   return (
     <Flex direction="column" align="center" justify="center" h="100%" gap="32px">
       <Text color="white" fontSize="22px" fontWeight="semibold">
