@@ -1,6 +1,6 @@
 'use client';
 
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import type { DeviceContextValue } from '@/context';
 import { ConnectionMonitor, vendorConfigFilter, type HidDeviceLike } from '@/device/hid';
 import type { MouseDevice } from '@/device/commands/MouseDevice';
@@ -35,8 +35,9 @@ export function useDeviceConnection(routeName: string, context: DeviceContextVal
     }
   }, [connectMouse, routeName]);
 
-  // After every render, until a mouse is open.
-  useEffect(() => {
+  // After every render, until a mouse is open. Before the browser paints: on arrival that
+  // saves the frame of an empty page before the opening starts.
+  useLayoutEffect(() => {
     if (context.deviceStatus || attempting.current || leaving.current) return;
     void attemptConnect();
   });

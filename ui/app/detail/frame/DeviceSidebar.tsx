@@ -1,6 +1,6 @@
 'use client';
 
-import { useEffect, useState } from 'react';
+import { useEffect } from 'react';
 import { Box, Divider, Flex, Text } from '@chakra-ui/react';
 import { useDeviceFields } from '@/context';
 import { normalizeProductName } from '@/device/hid';
@@ -17,11 +17,8 @@ export function sidebarTitle(name: unknown): string {
 export function DeviceSidebar() {
   const { deviceName, deviceId, profile } = useDeviceFields('deviceName', 'deviceId', 'profile');
   const sidebarRef = useSidebarAnimation();
-  const [title, setTitle] = useState('Y6 A');
-
-  useEffect(() => {
-    setTitle(sidebarTitle(deviceName));
-  }, [deviceName]);
+  // Worked out while drawing: a title kept in state and set in an effect drew the sidebar twice.
+  const title = sidebarTitle(deviceName);
 
   const profileCount = profile.profiles.length;
   useEffect(() => {
