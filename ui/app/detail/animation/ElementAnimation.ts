@@ -36,6 +36,8 @@ export class ElementAnimation {
     const target = this.target;
     const properties = this.properties;
     if (!target || !properties) return Promise.resolve();
+    // At its start before it shows, so that no frame has it in place before the tweening begins.
+    for (const [property, [start]] of Object.entries(properties)) target.style.setProperty(property, String(start));
     target.style.visibility = 'visible';
     return new Promise((resolve) => {
       this.animation = anime({

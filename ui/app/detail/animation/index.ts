@@ -1,6 +1,6 @@
 export { AnimationManager, animationManager } from './AnimationManager';
 export { ElementAnimation, isDisplayed } from './ElementAnimation';
-export { initialTransform, keyframesFor, type AnimationKind, type Keyframes } from './keyframes';
+export { keyframesFor, type AnimationKind, type Keyframes } from './keyframes';
 export {
   useAnimation,
   useContentAnimation,

@@ -39,23 +39,3 @@ export function keyframesFor(kind: string, element?: Element): Keyframes | null 
       return null;
   }
 }
-
-/** The transform an element carries before it is registered, so that it does not flash in place. */
-export function initialTransform(kind: string): string {
-  switch (kind) {
-    case 'header':
-      return 'translateY(-60px)';
-    case 'sidebar':
-      return 'translateY(100%)';
-    case 'tab':
-      return 'translateX(100%)';
-    case 'content':
-      return 'scale(0.5)';
-    case 'mouseKey':
-      return 'translateX(-100%)';
-    case 'footer':
-      return 'translateY(100%)';
-    default:
-      return 'none';
-  }
-}

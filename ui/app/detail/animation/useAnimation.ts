@@ -2,7 +2,6 @@
 
 import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
 import { animationManager } from './AnimationManager';
-import { initialTransform } from './keyframes';
 
 export interface AnimationOptions {
   type?: string;
@@ -17,13 +16,10 @@ export function useAnimation<T extends HTMLElement = HTMLDivElement>(type: strin
   const { trigger = false, autoStart = true } = options;
   const elementRef = useRef<T>(null);
 
-  const startAnimation = useCallback(() => {
-    const element = elementRef.current;
-    if (!element) return undefined;
-    element.style.transform = initialTransform(type);
-    if (type === 'content') element.style.opacity = '0';
-    return animationManager.add(element, type);
-  }, [type]);
+  // Registers without writing a style: the entrance puts the element at its start in the next
+  // frame. A style written here, between the layout reads of the elements registering one after
+  // another, made the engine work the page's styles out again for each of them.
+  const startAnimation = useCallback(() => animationManager.add(elementRef.current, type), [type]);
 
   const leaveAnimation = useCallback(async () => {
     const instance = animationManager.checkIsAnimating(elementRef.current);
