@@ -274,6 +274,15 @@ describe('window.close() from the page', () => {
     const report = (event) => post({ ...event, document: id });
     const id = Math.random().toString(36).slice(2);
     report({ event: 'loaded' });
+    // The home page's refreshes at its start ask for a device when none is granted; within a
+    // key press's activation they would raise a chooser the test never asked for.
+    const answered = () => document.querySelector('[data-testid="home-page"][data-answered]');
+    const watch = new MutationObserver(() => {
+      if (!answered()) return;
+      watch.disconnect();
+      report({ event: 'answered' });
+    });
+    watch.observe(document, { subtree: true, childList: true, attributes: true });
     const askForDevice = () => navigator.hid.requestDevice({ filters: [] }).then(
       (list) => report({ event: 'chooser answered', devices: list.length }),
       (error) => report({ event: 'request refused', name: error.name }));
@@ -314,7 +323,11 @@ describe('window.close() from the page', () => {
     t.after(async () => { await stopHost(host); removeHome(closeHome); });
     // The tray icon is embedded, so a close hides rather than quits.
     const windows = await hostWindows(PROGRAM);
-    return { host, env, windows, loaded: await pageEvent(host, 'loaded') };
+    const loaded = await pageEvent(host, 'loaded');
+    // The first refresh has answered; the second comes 300 ms after the page's start.
+    await pageEvent(host, 'answered');
+    await pause(1000);
+    return { host, env, windows, loaded };
   }
 
   // The page's window.close(), from a key press as a page's own shortcut would; pressed again
