@@ -115,7 +115,8 @@ describe('a full disk', () => {
     const again = await readStore(home.env, home.root);
     await stopHost(again.host);
     const store = join(dataFolder(home.env), 'localstorage');
-    for (const file of readdirSync(store)) rmSync(join(store, file));
+    // The engine's storage process may outlive the program a moment and tidy its journal away.
+    for (const file of readdirSync(store)) rmSync(join(store, file), { force: true });
 
     const restored = await readStore(home.env, home.root);
     await stopHost(restored.host);
