@@ -1,6 +1,6 @@
 'use client';
 
-import { useCallback, useEffect, useLayoutEffect, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { DeviceContextValue } from '@/context';
 import { ConnectionMonitor, vendorConfigFilter, type HidDeviceLike } from '@/device/hid';
 import type { MouseDevice } from '@/device/commands/MouseDevice';
@@ -34,6 +34,13 @@ export function useDeviceConnection(routeName: string, context: DeviceContextVal
       attempting.current = false;
     }
   }, [connectMouse, routeName]);
+
+  // The route arrives in a transition, whose mount effects (the screens' subscriptions to the
+  // device state among them) React runs in a later task, often after the engine has painted an
+  // empty page. An update from a layout effect makes React run them at the end of this commit,
+  // so the mouse's first answers find the screens listening and draw in the next frame.
+  const [, setArrived] = useState(false);
+  useLayoutEffect(() => setArrived(true), []);
 
   // After every render, until a mouse is open. Before the browser paints: on arrival that
   // saves the frame of an empty page before the opening starts.

@@ -1,6 +1,6 @@
 'use client';
 
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Button, Flex, Modal, ModalBody, ModalCloseButton, ModalContent, ModalFooter, ModalHeader, ModalOverlay } from '@chakra-ui/react';
 import { useLanguage } from '@/i18n';
 
@@ -28,9 +28,14 @@ interface ProfileDialogProps {
 /** The frame of the profile dialogs: a title with a close button, the content, and the confirming button beside "cancel". */
 export function ProfileDialog({ isOpen, onClose, frame, title, testId, action, onConfirm, confirmDisabled = false, children }: ProfileDialogProps) {
   const { t } = useLanguage('');
+  // Made at its first opening and kept, so that it can animate out: closed modals were a large
+  // part of the device page's first draw.
+  const [opened, setOpened] = useState(isOpen);
+  if (isOpen && !opened) setOpened(true);
   const { modal, content, button } = frames[frame];
   const look = action === 'delete' ? { colorScheme: 'red' } : { bg: '#FF5019', color: 'white', _hover: { bg: '#e0440f' } };
 
+  if (!opened) return null;
   return (
     <Modal isOpen={isOpen} onClose={onClose} isCentered {...modal}>
       <ModalOverlay />
