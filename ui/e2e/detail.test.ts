@@ -4,7 +4,7 @@ import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { watchPage } from './lib/browser';
 import { pageSuite } from './lib/suite';
-import { commandCount, commands, openWithSim, plugKeyboard, sim, simContext, type SimOptions, type SimPage } from './homeSim';
+import { commandCount, commands, deviceFrameSettled, openWithSim, plugKeyboard, sim, simContext, type SimOptions, type SimPage } from './homeSim';
 
 const suite = pageSuite();
 
@@ -105,14 +105,7 @@ describe('device page', () => {
         }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['style'] });
       });
     const { page, consoleMessages } = await openFromHome({}, 'KORVELINE J7', recordMoves);
-    const settledStyle = (id: string) =>
-      page.getByTestId(id).evaluate((el) => ({ visibility: getComputedStyle(el).visibility, transform: (el as HTMLElement).style.transform }));
-    for (const id of ['device-header', 'device-sidebar']) {
-      await expect.poll(() => settledStyle(id), { timeout: 20_000 }).toEqual({ visibility: 'visible', transform: '' });
-    }
-    await expect
-      .poll(() => page.getByRole('tablist').evaluate((el) => ({ visibility: getComputedStyle(el).visibility, transform: (el as HTMLElement).style.transform })))
-      .toEqual({ visibility: 'visible', transform: '' });
+    await deviceFrameSettled(page);
     // They moved on the way, not only at the end of their entrance.
     const moves = await page.evaluate(() => (window as unknown as { __moves: string[] }).__moves);
     expect(moves.some((move) => /^device-header translateY\(-(?!60px)[\d.]+px\)$/.test(move))).toBe(true);

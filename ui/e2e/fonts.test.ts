@@ -7,7 +7,7 @@ import type { Page } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { waitForLanguage } from './lib/app';
 import { blankFont, glyphWidths, hanCount, type GlyphWidths } from './lib/glyphs';
-import { openWithSim, simContext } from './homeSim';
+import { deviceFrameSettled, openWithSim, simContext } from './homeSim';
 import de_DE from '../locales/de_DE';
 import en_US from '../locales/en_US';
 import es_ES from '../locales/es_ES';
@@ -145,6 +145,8 @@ describe('the shipped font', () => {
       for (const [route, name] of [['/', 'home'], ['/detail', 'device']] as const) {
         const { page } = await openPage(route, language);
         await page.evaluate(() => document.fonts.ready);
+        // Taken once the device page's frame stands still, so the picture shows the page as it is used.
+        if (name === 'device') await deviceFrameSettled(page);
         await page.screenshot({ path: `${artifacts}chromium-${name}-${language}.png` });
       }
     }

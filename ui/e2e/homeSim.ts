@@ -3,7 +3,8 @@
  * The simulator script comes from the UI build (public/sim/webhid-sim.js).
  */
 import { fileURLToPath } from 'node:url';
-import type { Browser, BrowserContext, Frame, Page } from 'playwright-core';
+import { expect } from 'vitest';
+import type { Browser, BrowserContext, Frame, Locator, Page } from 'playwright-core';
 import { newContext, watchPage, type ContextOptions } from './lib/browser';
 import { installHostStub, recordStorageWrites } from './lib/hostStub';
 
@@ -143,4 +144,15 @@ export function plugKeyboard(target: Target, plugged: boolean): Promise<void> {
     },
     plugged,
   );
+}
+
+/** What an entrance leaves on its element: shown, and its inline transform cleared once it is over. */
+export const entranceStyle = (element: Locator) =>
+  element.evaluate((el) => ({ visibility: getComputedStyle(el).visibility, transform: (el as HTMLElement).style.transform }));
+
+/** Waits until the device page's header, sidebar and tab bar have ended their entrances. */
+export async function deviceFrameSettled(page: Page): Promise<void> {
+  for (const element of [page.getByTestId('device-header'), page.getByTestId('device-sidebar'), page.getByRole('tablist')]) {
+    await expect.poll(() => entranceStyle(element), { timeout: 20_000 }).toEqual({ visibility: 'visible', transform: '' });
+  }
 }

@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { commandCount, openWithSim, sim, type SimOptions } from './homeSim';
+import { toastSettled } from './settingsTabs';
 
 const suite = pageSuite();
 const artifacts = fileURLToPath(new URL('../../artifacts/e2e/', import.meta.url));
@@ -338,6 +339,7 @@ describe('key-setting tab', () => {
     expect(await labels(page)).toEqual(['Left button', 'Right button', 'Middle button', 'Backward', 'Forward', 'DPI']);
     await entry(page, 'order', 'forbidden').click();
     await toastShown(page, 'Have set：Disable');
+    await toastSettled(page);
     await page.screenshot({ path: artifacts + 'keys-chromium-en.png' });
   });
 });

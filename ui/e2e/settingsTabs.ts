@@ -96,6 +96,22 @@ export function toastsSeen(page: Page): Promise<string[]> {
   return page.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts);
 }
 
+/** Waits until the newest toast has slid in: its box is inside the window and stands still for two frames. */
+export async function toastSettled(page: Page): Promise<void> {
+  const toast = page.locator('.chakra-alert').last();
+  await expect
+    .poll(() =>
+      toast.evaluate(
+        (el) =>
+          new Promise<boolean>((done) => {
+            const top = el.getBoundingClientRect().top;
+            requestAnimationFrame(() => requestAnimationFrame(() => done(top >= 0 && el.getBoundingClientRect().top === top)));
+          }),
+      ),
+    )
+    .toBe(true);
+}
+
 /** The texts of the toasts shown now. */
 export function toastTexts(page: Page): Promise<string[]> {
   return page.locator('.chakra-alert').allInnerTexts();
