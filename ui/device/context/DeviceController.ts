@@ -55,6 +55,14 @@ const CONFIG_FIELDS: readonly (keyof ConfigBlock)[] = [
 
 const copyKeys = (keys: readonly MouseKey[]): MouseKey[] => keys.map((key) => ({ ...key }));
 
+/** The state a model's default data gives: its button layout and keys, its DPI range and levels. */
+const modelDefaultsState = (defaults: ModelDefaults): Partial<DeviceState> => ({
+  mouseLayout: defaults.keysLayout,
+  mouseKeys: copyKeys(defaults.keys),
+  mouseDPIInfo: defaults.dpiConfig,
+  mouseDPIGroups: defaults.dpi,
+});
+
 const MAX_DPI_LEVELS = 6;
 const MAX_REPORT_RATE_INDEX = 3;
 
@@ -140,18 +148,18 @@ export class DeviceController {
       if (this.state.deviceStatus || this.state.connectedMouse) this.update({ deviceStatus: false, connectedMouse: undefined });
       return false;
     }
-    this.update({ deviceStatus: true, connectedMouse: device, keysRead: false });
+    this.update({ connectedMouse: device, keysRead: false });
     try {
       const defaults = await this.requireModelDefaults(device);
-      // Known before the first change, so the page draws the model, name and stores in one go.
       const connectMode = await device.getConnectMode();
-      this.applyModelDefaults(defaults);
-
       const name = device.productName;
       this.update({ deviceId: name });
       this.profile.initProfiles(name);
       const macros = this.macro.initMacro(name);
-      this.update({ deviceName: name, connectMode });
+      // The mouse counts as open together with its model, name and stores, so the page's first
+      // draw shows all of them: drawn open first and named after, it took two full renders
+      // before its first frame.
+      this.update({ deviceStatus: true, ...modelDefaultsState(defaults), deviceName: name, connectMode });
 
       const versionInfo = await device.getVersionInfo();
       console.log('version_info', versionInfo);
@@ -194,8 +202,10 @@ export class DeviceController {
       device.on('match', () => {});
       return true;
     } finally {
-      // An opening cut short still lets the key tab show what it has.
-      if (!this.state.keysRead && this.state.connectedMouse === device) this.update({ keysRead: true });
+      // An opening cut short still shows the mouse open, and lets the key tab show what it has.
+      if (this.state.connectedMouse === device && !(this.state.deviceStatus && this.state.keysRead)) {
+        this.update({ deviceStatus: true, keysRead: true });
+      }
     }
   };
 
@@ -229,15 +239,6 @@ export class DeviceController {
     const defaults = await device.loadDefaultConfig();
     if (!defaults) throw new Error(`The model data of "${device.productName}" could not be loaded.`);
     return defaults;
-  }
-
-  private applyModelDefaults(defaults: ModelDefaults): void {
-    this.update({
-      mouseLayout: defaults.keysLayout,
-      mouseKeys: copyKeys(defaults.keys),
-      mouseDPIInfo: defaults.dpiConfig,
-      mouseDPIGroups: defaults.dpi,
-    });
   }
 
   // ---- edits from the tabs ------------------------------------------------------------

@@ -106,6 +106,20 @@ describe('opening a mouse', () => {
     expect(controller.getState().keysRead).toBe(true);
   }, 20_000);
 
+  it('counts the mouse open together with its model, name and connection, so the page draws them at once', async () => {
+    const { controller } = makeRig();
+    const opened: Partial<ReturnType<typeof controller.getState>>[] = [];
+    controller.subscribe(() => {
+      const state = controller.getState();
+      if (state.deviceStatus && opened.length === 0) opened.push({ ...state });
+    });
+    await controller.connectMouse();
+    expect(opened[0]).toMatchObject({ deviceName: 'KORVELINE J7', connectMode: '有线连接', keysRead: false });
+    expect(opened[0]?.mouseLayout).toHaveLength(6);
+    expect(opened[0]?.mouseDPIGroups?.length).toBeGreaterThan(0);
+    expect(controller.profile.profiles.length).toBeGreaterThan(0);
+  }, 20_000);
+
   it('an opening cut short before the key read still marks the keys read', async () => {
     const { controller } = makeRig();
     vi.spyOn(MouseDevice.prototype, 'getVersionInfo').mockRejectedValue(new Error('gone'));
