@@ -28,8 +28,8 @@ interface ProfileDialogProps {
 /** The frame of the profile dialogs: a title with a close button, the content, and the confirming button beside "cancel". */
 export function ProfileDialog({ isOpen, onClose, frame, title, testId, action, onConfirm, confirmDisabled = false, children }: ProfileDialogProps) {
   const { t } = useLanguage('');
-  // Made at its first opening and kept, so that it can animate out: closed modals were a large
-  // part of the device page's first draw.
+  // Made at its first opening and kept, so that it can animate out: closed, a modal still ran
+  // its whole machinery in every first draw of the device page.
   const [opened, setOpened] = useState(isOpen);
   if (isOpen && !opened) setOpened(true);
   const { modal, content, button } = frames[frame];
