@@ -147,7 +147,7 @@ export function plugKeyboard(target: Target, plugged: boolean): Promise<void> {
 }
 
 /** What an entrance leaves on its element: shown, and its inline transform cleared once it is over. */
-export const entranceStyle = (element: Locator) =>
+const entranceStyle = (element: Locator) =>
   element.evaluate((el) => ({ visibility: getComputedStyle(el).visibility, transform: (el as HTMLElement).style.transform }));
 
 /** Waits until the device page's header, sidebar and tab bar have ended their entrances. */
