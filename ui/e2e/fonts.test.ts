@@ -145,7 +145,9 @@ describe('the shipped font', () => {
       for (const [route, name] of [['/', 'home'], ['/detail', 'device']] as const) {
         const { page } = await openPage(route, language);
         await page.evaluate(() => document.fonts.ready);
-        // Taken once the device page's frame stands still, so the picture shows the page as it is used.
+        // Taken once the page is as it is used: the home page's first refresh answered, the device
+        // page's frame standing still.
+        if (name === 'home') await page.locator('[data-testid="home-page"][data-answered]').waitFor();
         if (name === 'device') await deviceFrameSettled(page);
         await page.screenshot({ path: `${artifacts}chromium-${name}-${language}.png` });
       }
