@@ -6,7 +6,9 @@ Finds the accent-coloured button (rgb 255, 80, 25) in the middle third of REFERE
 taken once the page has long settled, and counts the light pixels inside it (its label and icon,
 white on the accent) in both frames. Prints one JSON line: the button's box, the light pixels of
 each frame there, and how many are light in both. A label drawn before its font arrived is
-missing from FRAME (blank) or drawn with other glyphs (few pixels in common).
+missing from FRAME (blank) or drawn with other glyphs (few pixels in common). The same glyphs a
+few pixels away (the button laid out a little apart while the page settles) still count as the
+same: "both" is the best overlap over shifts of up to SHIFT pixels, and "shift" says which.
 """
 import json
 import sys
@@ -17,6 +19,7 @@ gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf  # noqa: E402
 
 ACCENT = (255, 80, 25)
+SHIFT = 3
 
 
 def pixels(path):
@@ -55,8 +58,17 @@ def main():
     if box is None:
         print(json.dumps({"box": None}))
         return
-    shown, settled = light_pixels(frame, box), light_pixels(reference, box)
-    print(json.dumps({"box": box, "frame": len(shown), "reference": len(settled), "both": len(shown & settled)}))
+    left, top, right, bottom = box
+    wider = (max(left - SHIFT, 0), max(top - SHIFT, 0), min(right + SHIFT, frame[1] - 1), min(bottom + SHIFT, frame[2] - 1))
+    shown, settled = light_pixels(frame, wider), light_pixels(reference, box)
+    # The smallest shift wins a tie, so an unmoved label reports (0, 0).
+    both, _, shift = max(
+        (len({(x + dx, y + dy) for x, y in settled} & shown), -abs(dx) - abs(dy), (dx, dy))
+        for dx in range(-SHIFT, SHIFT + 1)
+        for dy in range(-SHIFT, SHIFT + 1)
+    )
+    in_box = sum(1 for x, y in shown if left + shift[0] <= x <= right + shift[0] and top + shift[1] <= y <= bottom + shift[1])
+    print(json.dumps({"box": box, "frame": in_box, "reference": len(settled), "both": both, "shift": shift}))
 
 
 if __name__ == "__main__":

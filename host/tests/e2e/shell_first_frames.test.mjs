@@ -2,13 +2,14 @@
 // load: its first frame is the UI's dark colour, no frame is the toolkit's light grey, and the
 // page's first painted frame already carries its labels in the UI's own font.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 
 import { accentLabelPixels, startFrameReader, waitForMainWindow } from './lib/frames.mjs';
 import { isolatedHome, startHost, stopHost, waitFor } from './lib/index.mjs';
+import { artifactsDir } from './lib/ui.mjs';
 
 const CAPTURE_SECONDS = 40;
 // After the first load the page goes on painting (fonts, hydration, the particle canvas).
@@ -63,6 +64,13 @@ test('from its first frame the window is dark, and the page paints its labels in
   assert.ok(last, 'no last frame was saved');
   const text = accentLabelPixels(firstPainted.saved, last.path);
   const where = `first painted frame ${firstPainted.at - loadedAt} ms from the first load: ${JSON.stringify(text)}`;
+  const sameLabel = text.both >= 0.9 * text.reference && text.frame <= 1.1 * text.reference;
+  if (!sameLabel) {
+    // Both pictures stay, so a failure on another machine can be looked at.
+    mkdirSync(artifactsDir, { recursive: true });
+    copyFileSync(firstPainted.saved, join(artifactsDir, 'first-frames-first-painted.png'));
+    copyFileSync(last.path, join(artifactsDir, 'first-frames-settled.png'));
+  }
   assert.ok(text.box && text.reference > 100, `the settled page shows no accent button with a label: ${where}`);
-  assert.ok(text.both >= 0.9 * text.reference && text.frame <= 1.1 * text.reference, `the first painted frame lacks the label: ${where}`);
+  assert.ok(sameLabel, `the first painted frame lacks the label (both pictures are in ${artifactsDir}): ${where}`);
 });
