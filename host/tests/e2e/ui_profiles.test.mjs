@@ -57,7 +57,17 @@ describe('profiles in the real host (--simulate)', () => {
   async function exportRow(row, screenshotName) {
     await clickWhenReady(session, `[data-testid="profile-row"]:nth-child(${row + 1}) [data-testid="profile-menu"]`);
     await waitForElement(session, '[data-testid="profile-menu-list"] [data-action="export"]');
-    if (screenshotName) await saveScreenshot(session, screenshotName);
+    if (screenshotName) {
+      // The menu fades and grows in; taken before it has, the rows below show through it. Every
+      // row has a menu element; only the open one holds entries.
+      await waitFor(
+        () => session.execute(`const menu = document.querySelector('[data-testid="profile-menu-list"] [data-action="export"]')
+            ?.closest('[data-testid="profile-menu-list"]');
+          return !!menu && getComputedStyle(menu).opacity === '1' && ['', 'none'].includes(menu.style.transform)`),
+        { what: 'the row menu to stand open' },
+      );
+      await saveScreenshot(session, screenshotName);
+    }
     await clickWhenReady(session, '[data-testid="profile-menu-list"] [data-action="export"]');
     const dialog = await x11.waitForWindow({ name: SAVE_DIALOG, onlyVisible: true });
     await x11.activateWindow(dialog);
