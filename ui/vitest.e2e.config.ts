@@ -6,7 +6,9 @@ export default defineConfig({
     include: ['e2e/**/*.test.ts'],
     environment: 'node',
     globalSetup: ['e2e/lib/globalSetup.ts'],
-    testTimeout: 60_000,
+    // A bound for a test that hangs; every wait inside has its own. Some tests load several
+    // pages, which on two loaded cores takes most of a minute.
+    testTimeout: 120_000,
     // Waiting on the page: generous, for a loaded machine.
     expect: { poll: { timeout: 20_000, interval: 50 } },
     hookTimeout: 120_000,

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { sim } from './homeSim';
-import { lastSettingsWrite, openSettingsTab, recordToasts, setKnobs, settingsWrites, simStartBlock, storedBlock, toastTexts, toastsSeen } from './settingsTabs';
+import { lastSettingsWrite, openSettingsTab, recordToasts, setKnobs, settingsWrites, simStartBlock, storedBlock, toastsSeen } from './settingsTabs';
 
 const suite = pageSuite();
 
@@ -138,7 +138,8 @@ describe('DPI tab', () => {
     await recordToasts(page);
     await setKnobs(page, { failWrites: 1 });
     await commitField(page, '5000');
-    await expect.poll(() => toastTexts(page)).toEqual(['设置失败：鼠标未接受此更改']);
+    // Recorded rather than polled: the toast is gone after 2 s, which a loaded machine can miss.
+    await expect.poll(() => toastsSeen(page)).toEqual(['设置失败：鼠标未接受此更改']);
     await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 1 });
     expect(await sim(page, (s) => s.mouse().state.settings.dpi)).toEqual([800, 1600, 2400, 3200, 6400, 12000]);
 
@@ -182,10 +183,11 @@ describe('DPI tab', () => {
   it('a write whose send settles after the bound but lands ends shown and stored as the mouse holds it', async () => {
     const { page } = await openSettingsTab(suite, 'DPI设置');
     await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 1 });
+    await recordToasts(page);
     await setKnobs(page, { slowWrites: 1, slowWriteMs: 3000 });
     await levels(page).nth(4).locator('label').click();
     // Past the bound it counts as not taken; once the send settles the mouse's word stands.
-    await expect.poll(() => toastTexts(page)).toEqual(['设置失败：鼠标未接受此更改']);
+    await expect.poll(() => toastsSeen(page)).toEqual(['设置失败：鼠标未接受此更改']);
     expect(await sim(page, (s) => s.mouse().state.settings.dpiIndex)).toBe(4);
     await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 4 });
     await expect.poll(() => storedBlock(page)).toMatchObject({ dpi_index: 4 });

@@ -235,8 +235,10 @@ describe('before the page has run', () => {
       await expect.poll(() => countLine(page)).toBe('当前发现 1 个设备');
       const seen = await page.evaluate(() => (window as unknown as { __seen: { tip: boolean; counts: string[] } }).__seen);
       expect(seen.tip).toBe(tipEver);
-      // Blank until the first answer, then the real count: never a "0 devices" guess.
-      const shown = seen.counts.filter((text) => text.trim() !== '' && text !== '\u00a0');
+      // Blank until the first answer, then the real count: never a "0 devices" guess. "Loading"
+      // may come first: when the next refresh starts before the observer runs, it only sees the
+      // line after both.
+      const shown = seen.counts.filter((text) => text.trim() !== '' && text !== '\u00a0' && text !== '加载中...');
       expect(shown[0]).toBe('当前发现 1 个设备');
       expect(shown).not.toContain('当前发现 0 个设备');
     },

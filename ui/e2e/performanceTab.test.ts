@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { sim } from './homeSim';
-import { lastSettingsWrite, openSettingsTab, receiverOnly, recordToasts, setKnobs, settingsWrites, simStartBlock, storedBlock, toastTexts, toastsSeen } from './settingsTabs';
+import { lastSettingsWrite, openSettingsTab, receiverOnly, recordToasts, setKnobs, settingsWrites, simStartBlock, storedBlock, toastsSeen } from './settingsTabs';
 
 const suite = pageSuite();
 
@@ -151,7 +151,8 @@ describe('performance tab', () => {
     await recordToasts(page);
     await setKnobs(page, { failWrites: 1 });
     await card(page, 'sensor-card').locator('.chakra-switch').click();
-    await expect.poll(() => toastTexts(page)).toEqual(['设置失败：鼠标未接受此更改']);
+    // Recorded rather than polled: the toast is gone after 2 s, which a loaded machine can miss.
+    await expect.poll(() => toastsSeen(page)).toEqual(['设置失败：鼠标未接受此更改']);
     expect(await lineCorrection(page).isChecked()).toBe(false);
     expect(await sim(page, (s) => s.mouse().state.settings.sensor)).toBe(0);
 
@@ -171,9 +172,10 @@ describe('performance tab', () => {
     const taken = (await lastSettingsWrite(page))!.sleep_light;
     await expect.poll(() => sim(page, (s) => s.mouse().state.settings.sleepMinutes)).toBe(taken);
 
+    await recordToasts(page);
     await setKnobs(page, { failWrites: 1 });
     await slideSleepTo(page, 60);
-    await expect.poll(() => toastTexts(page)).toEqual(['设置失败：鼠标未接受此更改']);
+    await expect.poll(() => toastsSeen(page)).toEqual(['设置失败：鼠标未接受此更改']);
     await expect.poll(() => sleepShown(page)).toBe(`${taken} 分钟`);
 
     await card(page, 'never-sleep').click();
