@@ -27,7 +27,8 @@ describe('the UI from the asset table', () => {
 
     // The home page ran: its texts come from the language table and the simulated mouse is listed.
     await waitForElement(session, CARD);
-    assert.deepEqual(await texts(session, '[data-testid="add-device"]'), ['添加新设备']);
+    // The button reads "operating" while the refresh after the first one runs.
+    assert.deepEqual(await waitForValue(() => texts(session, '[data-testid="add-device"]'), ['添加新设备'], { what: 'the add-device label' }), ['添加新设备']);
     const home = await documentResourceProblems(session);
     assert.deepEqual(home.problems, []);
     for (const file of ['/logo.png', '/favicon.ico', '/products/mouse_q5v.png']) assert.ok(home.urls.includes(file), `${file} in ${home.urls}`);

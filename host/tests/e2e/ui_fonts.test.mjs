@@ -48,7 +48,8 @@ describe('the shipped font in the real host', () => {
 
   test('the add-device button and the device count are drawn with its glyphs', async () => {
     await waitForValue(() => texts(session, '[data-testid="device-count"]'), ['当前发现 1 个设备'], { what: 'the device count' });
-    assert.deepEqual(await texts(session, '[data-testid="add-device"]'), ['添加新设备']);
+    // The button reads "operating" while a later refresh runs.
+    assert.deepEqual(await waitForValue(() => texts(session, '[data-testid="add-device"]'), ['添加新设备'], { what: 'the add-device label' }), ['添加新设备']);
     for (const selector of ['[data-testid="add-device"]', '[data-testid="device-count"]']) {
       assertDrawnFromShippedFont(await glyphWidths(session, selector));
     }

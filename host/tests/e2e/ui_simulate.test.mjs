@@ -38,7 +38,11 @@ describe('the UI with the simulated mouse (--simulate)', () => {
     await waitForHomePage(session);
     // At start the cable mouse is plugged in and granted, the receiver is neither.
     assert.deepEqual(await waitForValue(() => texts(session, CARD_NAMES), ['KORVELINE J7'], { what: 'one card' }), ['KORVELINE J7']);
-    assert.deepEqual(await texts(session, '[data-testid="device-count"]'), ['当前发现 1 个设备']);
+    // "Loading" while the refresh after the first one runs.
+    assert.deepEqual(
+      await waitForValue(() => texts(session, '[data-testid="device-count"]'), ['当前发现 1 个设备'], { what: 'the device count' }),
+      ['当前发现 1 个设备'],
+    );
 
     // The receiver arrives, already granted: the plug event refreshes the list.
     await sim(session, (s) => {
