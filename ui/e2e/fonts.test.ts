@@ -3,11 +3,12 @@
 import { mkdirSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
-import type { Page } from 'playwright-core';
+import type { Page, Route } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { waitForLanguage } from './lib/app';
 import { blankFont, glyphWidths, hanCount, type GlyphWidths } from './lib/glyphs';
 import { deviceFrameSettled, openWithSim, simContext } from './homeSim';
+import { FONT_WAIT_MS } from '../app/providers/fontsBootScript';
 import de_DE from '../locales/de_DE';
 import en_US from '../locales/en_US';
 import es_ES from '../locales/es_ES';
@@ -155,7 +156,72 @@ describe('the shipped font', () => {
   }, 240_000);
 });
 
+/** Records whether the page was parsed hidden, and the state of its two main faces once it showed itself. */
+function watchReveal() {
+  const seen = { hiddenAtParse: false, shown: false, facesWhenShown: [] as string[] };
+  (window as unknown as { __reveal: typeof seen }).__reveal = seen;
+  let pending = false;
+  document.addEventListener('DOMContentLoaded', () => {
+    seen.hiddenAtParse = document.documentElement.classList.contains('fonts-pending') && getComputedStyle(document.body).opacity === '0';
+  });
+  new MutationObserver(() => {
+    const root = document.documentElement;
+    if (!root || seen.shown) return;
+    if (root.classList.contains('fonts-pending')) pending = true;
+    else if (pending) {
+      seen.shown = true;
+      seen.facesWhenShown = [...document.fonts]
+        .filter((face) => face.family.replace(/["']/g, '') === 'Microsoft YaHei' && face.unicodeRange === 'U+0-10FFFF')
+        .map((face) => face.status);
+    }
+  }).observe(document, { attributes: true, attributeFilter: ['class'], subtree: true });
+}
+
+const reveal = (page: Page) =>
+  page.evaluate(() => (window as unknown as { __reveal: { hiddenAtParse: boolean; shown: boolean; facesWhenShown: string[] } }).__reveal);
+const bodyOpacity = (page: Page) => page.evaluate(() => getComputedStyle(document.body).opacity);
+
+/** A page whose faces are answered by `answer`, with the page's timers under the test's control. */
+async function pageWithFaces(answer: (route: Route) => unknown) {
+  const context = await simContext(suite.browser, suite.origin, { localStorage: { language: 'zh_CN' } });
+  suite.track({ context });
+  await context.clock.install();
+  await context.addInitScript(watchReveal);
+  const page = await context.newPage();
+  await page.route('**/fonts/*.woff2', answer);
+  await page.goto(suite.origin + '/', { waitUntil: 'domcontentloaded' });
+  return page;
+}
+
 describe('the first painted frame', () => {
+  it('the page stays transparent while its faces are on their way and shows once they have loaded', async () => {
+    const held: Route[] = [];
+    const page = await pageWithFaces((route) => held.push(route));
+    await expect.poll(() => held.length).toBeGreaterThan(0);
+    expect(await reveal(page)).toMatchObject({ hiddenAtParse: true, shown: false });
+    expect(await bodyOpacity(page)).toBe('0');
+
+    for (const route of held.splice(0)) await route.continue();
+    await page.unroute('**/fonts/*.woff2');
+    await expect.poll(() => reveal(page)).toMatchObject({ shown: true, facesWhenShown: ['loaded', 'loaded'] });
+    expect(await bodyOpacity(page)).toBe('1');
+  });
+
+  it('faces that fail to load do not hold the page back', async () => {
+    const page = await pageWithFaces((route) => route.abort());
+    await expect.poll(() => reveal(page)).toMatchObject({ shown: true });
+    expect((await reveal(page)).facesWhenShown).toContain('error');
+    expect(await bodyOpacity(page)).toBe('1');
+  });
+
+  it('faces that never arrive hold the page back for a moment only', async () => {
+    const page = await pageWithFaces(() => new Promise<void>(() => {}));
+    expect(await reveal(page)).toMatchObject({ hiddenAtParse: true, shown: false });
+    await page.clock.runFor(FONT_WAIT_MS);
+    await expect.poll(() => reveal(page)).toMatchObject({ shown: true, facesWhenShown: ['loading', 'loading'] });
+    expect(await bodyOpacity(page)).toBe('1');
+  });
+
   it('the two main faces load with the page, asked for before anything is painted', async () => {
     const app = await openPage('/', 'zh_CN');
     const timing = await app.page.evaluate((files) => {
