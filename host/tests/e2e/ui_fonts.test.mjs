@@ -73,6 +73,8 @@ describe('the shipped font in the real host', () => {
       await session.evaluate('document.fonts.ready.then(() => null)');
       await saveScreenshot(session, `fonts-device-${language}`);
       await clickWhenReady(session, '[data-testid="back"]');
+      // Home first: a reload while the router still shows the device page would reload that page.
+      await waitForHomePage(session);
     }
   });
 });
