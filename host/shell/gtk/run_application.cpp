@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine_processes.h"
 #include "gtk_runtime.h"
 #include "shell/builder.h"
 #include "shell/data_folder.h"
@@ -69,6 +70,9 @@ Result<void> Builder::run(AppContext context) {
     runtime->markLoopEnded();
     for (auto& hook : app.takeExitHooks()) hook();
     runtime->destroyWindows();
+    // A private data folder is removed below; the engine's processes must not write into it
+    // after that (they would make it again).
+    if (shared->dataDirApart) gtk::endEngineProcesses(2000);
     for (auto it = started.rbegin(); it != started.rend(); ++it) {
       if ((*it)->exit) (*it)->exit(app);
     }
