@@ -158,18 +158,31 @@ TEST_F(DbusMenuTest, NewMenuIsAnnouncedWithAHigherRevision) {
       },
       &revisions, nullptr);
   const std::string before = layout();  // also makes sure the subscription is in place
+  const unsigned long beforeRevision = std::stoul(before.substr(1));
   exporter_->setMenu(shell::Menu{{{"quit", "Quit", true}}});
   const std::string after = layout();
   // The exporter may send the signal after its answer to GetLayout; give it time to arrive.
+  // The first menu's own announcement can still be on its way on a loaded machine: only the
+  // ones after the layout read before the change count.
+  const auto announcedSince = [&] {
+    std::vector<guint32> newer;
+    for (guint32 revision : revisions) if (revision > beforeRevision) newer.push_back(revision);
+    return newer;
+  };
   const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
-  while (revisions.empty() && g_get_monotonic_time() < deadline) {
+  while (announcedSince().empty() && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  // A second announcement of the same change would come at once; give it a moment.
+  for (int i = 0; i < 50; ++i) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
   }
   g_dbus_connection_signal_unsubscribe(client_, subscription);
+  revisions = announcedSince();
   ASSERT_EQ(revisions.size(), 1u);
   // The layout's revision is the one announced, and it grew.
   EXPECT_EQ(after.rfind("(" + std::to_string(revisions[0]) + ", (0,", 0), 0u) << after;
-  EXPECT_LT(std::stoul(before.substr(1)), revisions[0]) << before;
+  EXPECT_LT(beforeRevision, revisions[0]) << before;
 }
 
 }  // namespace
