@@ -1,6 +1,6 @@
 'use client';
 
-import type { DragEvent } from 'react';
+import type { CSSProperties, DragEvent } from 'react';
 import { Box, Button } from '@chakra-ui/react';
 import type { KeyLayout } from '@/device/tables/types';
 
@@ -30,7 +30,7 @@ interface KeyCalloutProps {
 export function KeyCallout(props: KeyCalloutProps) {
   const { position, layout, label, selected, withBox, restorable, menuOpen, restoreText } = props;
   const colour = selected ? ACCENT : IDLE;
-  const line = { position: 'absolute', height: '1px', bg: colour, pointerEvents: 'none' } as const;
+  const line: CSSProperties = { position: 'absolute', height: '1px', background: colour, pointerEvents: 'none' };
 
   const acceptDrag = (event: DragEvent) => {
     event.preventDefault();
@@ -41,30 +41,23 @@ export function KeyCallout(props: KeyCalloutProps) {
     props.onDropPayload(position, event.dataTransfer.getData('keyCode'));
   };
 
+  // Plain elements with inline positions: every callout has its own offsets, and as style props
+  // each offset became a style rule of its own, made and inserted while the key tab first draws.
   return (
     <>
       {withBox && (
-        <Box
-          position="absolute"
-          left={px(layout.keyLeft)}
-          right={px(layout.keyRight)}
-          top={px(layout.keyTop)}
-          zIndex={menuOpen ? 2 : 1}
+        <div
+          style={{ position: 'absolute', left: px(layout.keyLeft), right: px(layout.keyRight), top: px(layout.keyTop), zIndex: menuOpen ? 2 : 1 }}
           onMouseEnter={() => props.onHover(restorable ? position : undefined)}
           onMouseLeave={() => props.onHover(undefined)}
         >
-          <Box
-            as="button"
+          <button
             type="button"
             data-testid="key-box"
             data-position={position}
             data-selected={selected || undefined}
             className={selected ? 'common-key key-actived' : 'common-key'}
-            style={{ color: '#fff' }}
-            px="16px"
-            whiteSpace="nowrap"
-            overflow="hidden"
-            display="block"
+            style={{ color: '#fff', paddingInline: '16px', whiteSpace: 'nowrap', overflow: 'hidden', display: 'block' }}
             draggable={false}
             onClick={() => props.onSelect(position)}
             onDragEnter={acceptDrag}
@@ -72,7 +65,7 @@ export function KeyCallout(props: KeyCalloutProps) {
             onDrop={drop}
           >
             {label}
-          </Box>
+          </button>
           {menuOpen && (
             <Box position="absolute" top="100%" left={0} w="120px" pt="4px" data-testid="key-menu">
               <Button
@@ -97,17 +90,13 @@ export function KeyCallout(props: KeyCalloutProps) {
               </Button>
             </Box>
           )}
-        </Box>
+        </div>
       )}
-      <Box {...line} left={px(layout.line1Left)} top={px(layout.line1Top)} w={px(layout.line1Width)} />
-      <Box {...line} left={px(layout.line2Left)} top={px(layout.line2Top)} w={px(layout.line2Width)} transform={`rotate(${layout.line2Rotate}deg)`} />
-      <Box
+      <div style={{ ...line, left: px(layout.line1Left), top: px(layout.line1Top), width: px(layout.line1Width) }} />
+      <div style={{ ...line, left: px(layout.line2Left), top: px(layout.line2Top), width: px(layout.line2Width), transform: `rotate(${layout.line2Rotate}deg)` }} />
+      <div
         className="common-dian"
-        position="absolute"
-        left={px(layout.keyDotLeft)}
-        top={px(layout.keyDotTop)}
-        bg={colour}
-        pointerEvents="none"
+        style={{ position: 'absolute', left: px(layout.keyDotLeft), top: px(layout.keyDotTop), background: colour, pointerEvents: 'none' }}
       />
     </>
   );
