@@ -48,7 +48,9 @@ async function openKeyTab(session) {
   await waitForElement(session, '[data-testid="device-page"]');
   await waitFor(async () => (await texts(session, '[data-testid="key-box"]')).length === 6, { what: 'the key boxes' });
   await waitFor(
-    () => session.execute(`const e = document.querySelector('[data-panel="mousekey"] > div'); return !!e && getComputedStyle(e).opacity === '1';`),
+    // Hidden until its entrance begins (a frame after the boxes are drawn), then opaque at its end.
+    () => session.execute(`const e = document.querySelector('[data-panel="mousekey"] > div');
+      return !!e && getComputedStyle(e).visibility === 'visible' && getComputedStyle(e).opacity === '1';`),
     { what: 'the key tab entrance' },
   );
 }
