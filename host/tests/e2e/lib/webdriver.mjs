@@ -208,13 +208,15 @@ class Driver {
 
 /**
  * Starts WebKitWebDriver and, through it, the host. env is added to the driver's environment,
- * which the host inherits (use isolatedHome().env). Returns a Session whose page has loaded.
+ * which the host inherits (use isolatedHome().env). ownSession starts them in a session of their
+ * own (setsid), as Playwright starts a browser. Returns a Session whose page has loaded.
  */
-export async function startSession({ binary = hostBinary(), args = [], env = {}, timeout = 60000 } = {}) {
+export async function startSession({ binary = hostBinary(), args = [], env = {}, timeout = 60000, ownSession = false } = {}) {
   const port = await freePort();
   const child = spawn('/usr/bin/WebKitWebDriver', [`--port=${port}`], {
     env: { ...process.env, ...env },
     stdio: ['ignore', 'pipe', 'pipe'],
+    detached: ownSession,
   });
   const driver = new Driver(child, port);
   const base = `http://127.0.0.1:${port}`;
