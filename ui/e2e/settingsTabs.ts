@@ -18,7 +18,17 @@ export async function openSettingsTab(suite: PageSuite, tab: 'DPI设置' | '性�
   await app.page.getByTestId('device-page').waitFor({ timeout: 30_000 });
   await expect.poll(() => commandCount(app.page, product, 0x0e), { timeout: 30_000 }).toBe(1);
   await app.page.getByRole('tab', { name: tab }).click();
+  // The panel's cards fade and grow in after the click: a drag measured during it misses its thumb.
+  await expect.poll(() => entrancesOver(app.page, tab === 'DPI设置' ? 'mousedpi' : 'mouseconfig'), { timeout: 20_000 }).toBe(true);
   return { ...app, product };
+}
+
+/** Whether every entrance in the panel has ended: shown, with its inline transform and opacity gone. */
+function entrancesOver(page: Page, panel: string): Promise<boolean> {
+  return page.locator(`[data-panel="${panel}"]`).evaluate((root) => {
+    const entering = [...root.querySelectorAll<HTMLElement>('*')].filter((el) => el.style.visibility !== '');
+    return entering.length > 0 && entering.every((el) => el.style.visibility === 'visible' && !el.style.transform && !el.style.opacity);
+  });
 }
 
 /** Data bytes (offset 0 = the command code) of every settings write the product received, oldest first. */
