@@ -61,6 +61,12 @@ export interface J7Knobs {
    */
   slowWrites: number;
   slowWriteMs: number;
+  /**
+   * When set, `dropWrites`, `failWrites` and `slowWrites` count only configuration reports with
+   * this command code at offset 0 (0x09 keys, 0x0F settings, ...); others pass untouched. A fault
+   * can then hit the second frame of a two-frame change.
+   */
+  faultCommand: number | undefined;
 }
 
 export const CONFIG_REPORT_ID = 0xf0;
@@ -103,7 +109,7 @@ export function defaultJ7State(): J7State {
 }
 
 export function defaultJ7Knobs(): J7Knobs {
-  return { latencyMs: 0, silent: false, wrongEcho: undefined, dropWrites: 0, failWrites: 0, answerDuringSend: false, interject: [], slowWrites: 0, slowWriteMs: 0 };
+  return { latencyMs: 0, silent: false, wrongEcho: undefined, dropWrites: 0, failWrites: 0, answerDuringSend: false, interject: [], slowWrites: 0, slowWriteMs: 0, faultCommand: undefined };
 }
 
 export type InputSink = (reportId: number, data: number[]) => void;
@@ -134,12 +140,13 @@ export class J7Mouse {
   /** An output report from the page; throws to make sendReport reject; a slow write settles with the promise. */
   receive(reportId: number, bytes: Uint8Array): Promise<void> | void {
     const data = Array.from(bytes);
-    if (this.knobs.failWrites > 0) {
+    const faulty = this.knobs.faultCommand === undefined || (reportId === CONFIG_REPORT_ID && data[0] === this.knobs.faultCommand);
+    if (faulty && this.knobs.failWrites > 0) {
       this.knobs.failWrites--;
       this.observer(reportId, data, 'failed');
       throw new Error('The simulated mouse refused the report.');
     }
-    if (this.knobs.dropWrites > 0) {
+    if (faulty && this.knobs.dropWrites > 0) {
       this.knobs.dropWrites--;
       this.observer(reportId, data, 'dropped');
       return;
@@ -148,7 +155,7 @@ export class J7Mouse {
     this.observer(reportId, data, answer ? 'answered' : 'ignored');
     if (reportId === CONFIG_REPORT_ID && (data[0] === 0x09 || data[0] === 0x0f)) this.onStateChange();
     if (answer) this.answer(answer);
-    if (this.knobs.slowWrites > 0) {
+    if (faulty && this.knobs.slowWrites > 0) {
       this.knobs.slowWrites--;
       const ms = this.knobs.slowWriteMs;
       return new Promise<void>((settle) => {

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { macroWriteFrame } from '../../device/commands/frames';
 import { createJ7Sim } from '../../sim/J7Sim';
 import { installFakeHid } from '../../sim/install';
+import { J7Mouse } from '../../sim/J7Mouse';
 import { MacroMemory, MacroStatus, decodeMacroImage } from '../../sim/macroMemory';
 
 /** Data offsets of a frame, as the mouse receives them. */
@@ -142,5 +143,19 @@ describe('the simulated products', () => {
     expect((navigator as unknown as { hid: unknown }).hid).toBe(sim.hid);
     uninstall();
     expect((navigator as unknown as { hid?: unknown }).hid).not.toBe(sim.hid);
+  });
+});
+
+describe('fault knobs aimed at one command', () => {
+  const frame = (command: number) => Uint8Array.from([command, 0xa5, 0x22, 0x2c, 0, 0, 0, 0x20, 0x01]);
+
+  it('count only the reports of that command and let the others through', () => {
+    const mouse = new J7Mouse({}, { failWrites: 1, slowWrites: 1, slowWriteMs: 10, faultCommand: 0x0f });
+    expect(mouse.receive(0xf0, frame(0x09))).toBeUndefined();
+    expect(() => mouse.receive(0xf0, frame(0x0f))).toThrow();
+    expect(mouse.receive(0xf0, frame(0x09))).toBeUndefined();
+    expect(mouse.receive(0xf0, frame(0x0f))).toBeInstanceOf(Promise);
+    expect(mouse.receive(0xf0, frame(0x0f))).toBeUndefined();
+    expect(mouse.knobs).toMatchObject({ failWrites: 0, slowWrites: 0 });
   });
 });
