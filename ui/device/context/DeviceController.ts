@@ -3,16 +3,17 @@
  * stores, and the operations that open the mouse and reset or reload its settings. The
  * device provider wraps one controller per route.
  */
-import type { MouseDevice, WriteResult } from '../commands/MouseDevice';
+import type { MouseDevice } from '../commands/MouseDevice';
 import type { ConfigBlock, MouseKey } from '../commands/types';
 import type { HidDeviceFilter } from '../hid/webhid';
 import { refreshMacroTypes, unbindDeletedMacro } from '../macros/bindings';
 import { MacroImageError, buildMacroImage } from '../macros/image';
 import type { Macro } from '../macros/macro';
-import { createMacroStore, type MacroStore } from '../macros/store';
+import { createMacroStore, macroListProblem, type MacroStore } from '../macros/store';
 import type { Profile } from '../profiles/profile';
 import { createProfileStore, type ProfileStore } from '../profiles/store';
 import type { ModelDefaults, Translate } from '../tables/types';
+import { NOT_TAKEN, TAKEN, settleWrite, showChange, type ChangedPart, type WriteStep } from './changes';
 import { mergeDeviceKeys } from './keyMerge';
 import { openMouse } from './openMouse';
 import { initialDeviceState, type DeviceState } from './state';
@@ -22,6 +23,9 @@ export type Update<T> = T | ((old: T) => T);
 
 /** What became of a profile switch: the mouse took it, it did not (all went back), or no mouse was open. */
 export type ProfileSwitchOutcome = 'written' | 'failed' | 'offline';
+
+/** A change of the key list: applied to the list shown and, for a user profile, to its own keys. */
+export type KeyEdit = (keys: readonly MouseKey[]) => MouseKey[];
 
 export interface DeviceControllerOptions {
   /** Local storage of the profile and macro lists. */
@@ -69,15 +73,27 @@ const MAX_REPORT_RATE_INDEX = 3;
 const sameJson = (a: unknown, b: unknown): boolean => JSON.stringify(a) === JSON.stringify(b);
 
 /**
- * The two ways a write's outcome changes what the user sees of an edit that is already shown
- * and stored (see `settleWrite`).
+ * A frame is put back only while the screen shows its change or what it was given back to;
+ * anything newer shown has been written after it and holds on the mouse.
  */
-interface ShownEdit {
-  /** The mouse did not take it: show and store what it holds; false when something newer is shown. */
-  undo(): boolean;
-  /** A send that settled after the bound landed after all: the edit stands again, if nothing newer came. */
-  redo(): void;
+const showsOneOf = <T>(shown: T, change: T, before: T): boolean => shown === change || shown === before;
+
+/** The block shown with the DPI level and polling rate it sets. */
+interface ShownBlock {
+  block: Partial<ConfigBlock> | undefined;
+  dpi: number;
+  rate: number;
 }
+
+/** Which profile edits go into, which one is marked active, and how long the list is. */
+interface ProfileMarks {
+  index: number;
+  active: number;
+  count: number;
+}
+
+/** Profile 0, the built-in one: it stands for what the mouse holds. */
+const BUILT_IN_ROW = 0;
 
 export class DeviceController {
   readonly profile: ProfileStore;
@@ -185,11 +201,12 @@ export class DeviceController {
         this.update({ dpiSyncData: true, mouseDpi: block.dpi_index, mouseReportRate: block.report_rate, mouseConfigInfo: block });
       }
 
-      // On a page's first opening the list was empty when this call began: nothing changes.
-      const index = this.profile.profileIndex;
-      if (index >= 0 && index < profilesAtStart.length) {
-        if (keys) this.profile.updateMouseKeys(index, keys);
-        if (block) this.profile.updateMouseConfig(index, block);
+      // A mouse opened again while the page stays open: the built-in row, while edits go to it,
+      // follows what the mouse holds; a user profile keeps what the user put in it. On a page's
+      // first opening the list was empty when this call began: nothing changes.
+      if (this.profile.profileIndex === BUILT_IN_ROW && profilesAtStart.length > 0) {
+        if (keys) this.profile.updateMouseKeys(BUILT_IN_ROW, keys);
+        if (block) this.profile.updateMouseConfig(BUILT_IN_ROW, block);
       }
       this.update({ dpiSyncData: true });
 
@@ -210,24 +227,29 @@ export class DeviceController {
   };
 
   /**
-   * The mouse changed its DPI level or polling rate by itself (its DPI button): the block shown
-   * and the profile at `profileIndex` take them, so the next settings write does not put the
-   * old level back.
+   * The mouse changed its DPI level or polling rate by itself: the user pressed its DPI
+   * button. The block shown takes them, so the next settings write does not put the old level
+   * back, and so does the profile at `profileIndex`, as any edit of the user's would: a user
+   * profile takes only what the press changed.
    */
   private followMouseStatus(dpi: number, reportRate: number): void {
-    const change: Partial<DeviceState> = { mouseDpi: dpi, mouseReportRate: reportRate };
+    const shown: Partial<DeviceState> = { mouseDpi: dpi, mouseReportRate: reportRate };
     const block = this.state.mouseConfigInfo;
-    const dpiKnown = Number.isInteger(dpi) && dpi >= 0 && dpi < Math.max(1, block?.dpi_count ?? MAX_DPI_LEVELS);
-    const rateKnown = Number.isInteger(reportRate) && reportRate >= 0 && reportRate <= MAX_REPORT_RATE_INDEX;
-    let next: Partial<ConfigBlock> | undefined;
-    if (block && (dpiKnown || rateKnown)) {
-      next = { ...block };
-      if (dpiKnown) next.dpi_index = dpi;
-      if (rateKnown) next.report_rate = reportRate;
-      change.mouseConfigInfo = next;
+    const pressed: Partial<ConfigBlock> = {};
+    if (block) {
+      const dpiKnown = Number.isInteger(dpi) && dpi >= 0 && dpi < Math.max(1, block.dpi_count ?? MAX_DPI_LEVELS);
+      const rateKnown = Number.isInteger(reportRate) && reportRate >= 0 && reportRate <= MAX_REPORT_RATE_INDEX;
+      if (dpiKnown && dpi !== block.dpi_index) pressed.dpi_index = dpi;
+      if (rateKnown && reportRate !== block.report_rate) pressed.report_rate = reportRate;
     }
-    this.update(change);
-    if (next) this.profile.updateMouseConfig(this.profile.profileIndex, next);
+    if (Object.keys(pressed).length === 0 || !block) {
+      this.update(shown);
+      return;
+    }
+    const next = { ...block, ...pressed };
+    this.update({ ...shown, mouseConfigInfo: next });
+    const index = this.profile.profileIndex;
+    this.profile.updateMouseConfig(index, this.blockToStore(index, next, pressed));
   }
 
   /** Marks the device closed; nothing is sent and the device stays open underneath. */
@@ -241,253 +263,257 @@ export class DeviceController {
     return defaults;
   }
 
+  // ---- what a change shows and stores ---------------------------------------------------
+
+  /** The key list shown. */
+  private shownKeys(after: MouseKey[]): ChangedPart<MouseKey[]> {
+    return { read: () => this.state.mouseKeys, show: (mouseKeys) => this.update({ mouseKeys }), before: this.state.mouseKeys, after };
+  }
+
+  /**
+   * The block shown, with the DPI level and polling rate it sets. A block given back or shown
+   * again tells the DPI tab (which keeps its own copy of the levels) to take them again; so does
+   * a new block of a profile or a restore when it is first shown.
+   */
+  private shownBlock(block: Partial<ConfigBlock>, { syncFirst }: { syncFirst: boolean }): ChangedPart<ShownBlock> {
+    const shown = (value: ShownBlock, sync: boolean) =>
+      this.update({ mouseConfigInfo: value.block, mouseDpi: value.dpi, mouseReportRate: value.rate, ...(sync ? { dpiSyncData: true } : {}) });
+    const read = (): ShownBlock => ({ block: this.state.mouseConfigInfo, dpi: this.state.mouseDpi, rate: this.state.mouseReportRate });
+    const before = read();
+    return {
+      read,
+      show: (value) => shown(value, true),
+      showFirst: (value) => shown(value, syncFirst),
+      before,
+      after: { block, dpi: block.dpi_index ?? before.dpi, rate: block.report_rate ?? before.rate },
+      same: (a, b) => a.block === b.block,
+    };
+  }
+
+  /** A field of the profile at `index`; nothing when there is no such profile. */
+  private storedField<F extends 'mouseKeys' | 'defaultConfig'>(index: number, field: F, after: Profile[F]): ChangedPart[] {
+    const profile = this.profile.profiles[index];
+    if (!profile) return [];
+    const store = (value: Profile[F]) =>
+      field === 'mouseKeys' ? this.profile.updateMouseKeys(index, value as MouseKey[]) : this.profile.updateMouseConfig(index, value as Partial<ConfigBlock>);
+    return [{ read: () => this.profile.profiles[index]?.[field], show: (value) => store(value as Profile[F]), before: profile[field], after, same: sameJson }];
+  }
+
+  /**
+   * What an edit stores into the profile at `index`. The built-in row follows the mouse while
+   * edits go to it, so it takes what is shown; a user profile keeps what the user put in it and
+   * takes only what the edit changes.
+   */
+  private keysToStore(index: number, shown: MouseKey[], edit: KeyEdit): MouseKey[] {
+    const own = this.profile.profiles[index]?.mouseKeys;
+    return index === BUILT_IN_ROW || !own ? shown : edit(own);
+  }
+
+  private blockToStore(index: number, shown: Partial<ConfigBlock>, change: Partial<ConfigBlock>): Partial<ConfigBlock> {
+    const own = this.profile.profiles[index]?.defaultConfig;
+    return index === BUILT_IN_ROW || !own ? shown : { ...own, ...change };
+  }
+
+  /** Which profile edits go into and which one is marked active. */
+  private profileMarks(index: number): ChangedPart<ProfileMarks> {
+    const read = (): ProfileMarks => ({
+      index: this.profile.profileIndex,
+      active: this.profile.profiles.findIndex((p) => p.active),
+      count: this.profile.profiles.length,
+    });
+    const before = read();
+    return {
+      read,
+      show: (marks) => {
+        this.setProfileIndex(marks.index);
+        if (marks.active >= 0) this.profile.activeProfile(marks.active);
+      },
+      before,
+      after: { ...before, index, active: index },
+      same: (a, b) => a.index === b.index && a.active === b.active && a.count === b.count,
+    };
+  }
+
+  /** The macro list (stored as it changes). */
+  private macroListPart(after: Macro[]): ChangedPart<Macro[]> {
+    return { read: () => this.macro.macroList, show: (list) => void this.macro.setMacroList(list), before: this.macro.macroList, after, same: sameJson };
+  }
+
+  /**
+   * The keys of every stored profile after a change of the macro list: each profile's own keys
+   * adjusted (so none keeps a binding to a moved or deleted macro); the built-in row, while
+   * edits go to it, takes the keys shown.
+   */
+  private everyProfilesKeys(shown: MouseKey[], adjust: KeyEdit): ChangedPart<MouseKey[][]> {
+    const read = () => this.profile.profiles.map((p) => p.mouseKeys);
+    const index = this.profile.profileIndex;
+    return {
+      read,
+      show: (keys) => this.profile.setProfiles((list) => list.map((p, i) => ({ ...p, mouseKeys: keys[i] ?? p.mouseKeys }))),
+      before: read(),
+      after: this.profile.profiles.map((p, i) => (i === index ? this.keysToStore(i, shown, adjust) : adjust(p.mouseKeys))),
+      same: sameJson,
+    };
+  }
+
+  /** The open mouse, when there is one to write to. */
+  private get openDevice(): MouseDevice | undefined {
+    return this.state.deviceStatus ? this.state.connectedMouse : undefined;
+  }
+
   // ---- edits from the tabs ------------------------------------------------------------
 
   /**
    * An edit of the key list: shown at once, stored into the profile at `profileIndex`, then
-   * queued to the mouse. Resolves true when the write reached the mouse; false when it did
-   * not (or no mouse is open), so the tab can tell the truth in its toast. A write that did
-   * not reach the mouse gives the keys shown and stored back what the mouse holds.
+   * written to the mouse by the one rule of `./changes`. Resolves true when the mouse took it;
+   * false when it did not (or no mouse is open), so the tab can tell the truth in its toast.
+   * `onLanded` hears of a write told as not taken that landed after all.
    */
-  applyMouseKeys = async (keys: MouseKey[], onLanded?: () => void): Promise<boolean> => {
-    const edit = this.showKeys(keys);
-    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
-    if (!device) return false;
-    return this.settleWrite(device.writeKeys(keys), edit, 'applyMouseKeys', onLanded);
-  };
-
-  /** Shows and stores a key list into the profile at `profileIndex`; the edit can be undone and redone. */
-  private showKeys(keys: MouseKey[]): ShownEdit {
+  applyMouseKeys = async (edit: KeyEdit, onLanded?: () => void): Promise<boolean> => {
     const index = this.profile.profileIndex;
-    const before = { shown: this.state.mouseKeys, stored: this.profile.profiles[index]?.mouseKeys };
-    this.update({ mouseKeys: keys });
-    this.profile.updateMouseKeys(index, keys);
-    const storedNow = () => this.profile.profiles[index]?.mouseKeys;
-    return {
-      undo: () => {
-        const shown = this.state.mouseKeys === keys;
-        if (shown) this.update({ mouseKeys: before.shown });
-        const stored = before.stored !== undefined && sameJson(storedNow(), keys);
-        if (stored) this.profile.updateMouseKeys(index, before.stored!);
-        return shown || stored;
-      },
-      redo: () => {
-        if (this.state.mouseKeys === before.shown) this.update({ mouseKeys: keys });
-        if (before.stored !== undefined && sameJson(storedNow(), before.stored)) this.profile.updateMouseKeys(index, keys);
-      },
-    };
-  }
-
-  /**
-   * The one path from a write's outcome to what the user sees: a write the mouse took leaves
-   * the edit; one it did not take gives the screen and the profile back what it holds; a send
-   * that settled only after the transport's bound and landed after all is the final word, so
-   * the edit is shown and stored again, and `onLanded` is told. Resolves whether the write
-   * reached the mouse in time.
-   */
-  private async settleWrite(write: Promise<WriteResult>, edit: ShownEdit, what: string, onLanded?: () => void): Promise<boolean> {
-    const result = await write.catch((error: unknown): WriteResult => {
-      console.error(`[${what}]`, error);
-      return { sent: false };
-    });
-    if (result.sent) return true;
-    const undone = edit.undo();
-    if (result.late && undone) {
-      void result.late.then((landed) => {
-        if (!landed) return;
-        edit.redo();
-        onLanded?.();
-      });
-    }
-    return false;
-  }
+    const keys = edit(this.state.mouseKeys);
+    const change = showChange([this.shownKeys(keys), ...this.storedField(index, 'mouseKeys', this.keysToStore(index, keys, edit))]);
+    const device = this.openDevice;
+    if (!device) return false;
+    return settleWrite([{ send: () => device.writeKeys(keys) }], change, 'applyMouseKeys', onLanded);
+  };
 
   /**
    * An edit of the settings block: the change is laid over the block shown (which always
    * carries the DPI level and polling rate the mouse last reported), then goes the same way
-   * as a key edit. Resolves with the write's outcome; a failed write is undone as for keys.
+   * as a key edit; the whole block goes to the mouse.
    */
   applyMouseConfig = async (change: Partial<ConfigBlock>, onLanded?: () => void): Promise<boolean> => {
     const index = this.profile.profileIndex;
-    const before = {
-      shown: this.state.mouseConfigInfo,
-      mouseDpi: this.state.mouseDpi,
-      mouseReportRate: this.state.mouseReportRate,
-      stored: this.profile.profiles[index]?.defaultConfig,
-    };
     // Without a block read from the mouse, the level and rate it reported still go out.
     const reported = { dpi_index: this.state.mouseDpi, report_rate: this.state.mouseReportRate };
     const block: Partial<ConfigBlock> = { ...(this.state.deviceStatus ? reported : {}), ...this.state.mouseConfigInfo, ...change };
-    const shown: Partial<DeviceState> = { mouseConfigInfo: block };
-    // Once written, the mouse holds the level and rate of the block.
-    if (block.dpi_index !== undefined) shown.mouseDpi = block.dpi_index;
-    if (block.report_rate !== undefined) shown.mouseReportRate = block.report_rate;
-    this.update(shown);
-    this.profile.updateMouseConfig(index, block);
-    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
+    const shown = showChange([
+      this.shownBlock(block, { syncFirst: false }),
+      ...this.storedField(index, 'defaultConfig', this.blockToStore(index, block, change)),
+    ]);
+    const device = this.openDevice;
     if (!device) return false;
-    const storedNow = () => this.profile.profiles[index]?.defaultConfig;
-    // The DPI tab keeps its own copy of the levels: each change of the block shown tells it to take them again.
-    const edit: ShownEdit = {
-      undo: () => {
-        const onScreen = this.state.mouseConfigInfo === block;
-        if (onScreen) {
-          this.update({ mouseConfigInfo: before.shown, mouseDpi: before.mouseDpi, mouseReportRate: before.mouseReportRate, dpiSyncData: true });
-        }
-        const stored = before.stored !== undefined && sameJson(storedNow(), block);
-        if (stored) this.profile.updateMouseConfig(index, before.stored!);
-        return onScreen || stored;
-      },
-      redo: () => {
-        if (this.state.mouseConfigInfo === before.shown) this.update({ ...shown, dpiSyncData: true });
-        if (before.stored !== undefined && sameJson(storedNow(), before.stored)) this.profile.updateMouseConfig(index, block);
-      },
-    };
-    return this.settleWrite(device.writeConfig(block), edit, 'applyMouseConfig', onLanded);
+    return settleWrite([{ send: () => device.writeConfig(block) }], shown, 'applyMouseConfig', onLanded);
   };
 
   // ---- profiles and resets ------------------------------------------------------------
 
   /**
-   * Shows a profile and, when a mouse is open, sends its keys and then its settings. The
-   * context has changed when this returns; the promise settles once the mouse took both
-   * (true) or refused one (false), so a caller may wait for the mouse.
+   * The frames of a profile: its keys, then its settings. When the settings are refused, the
+   * keys the mouse took are put back, so it stays wholly on the profile it had.
    */
-  loadCustomProfile = (profile: Profile): Promise<boolean> =>
-    this.showAndSendProfile(profile).then((sent) => sent.keys && sent.config);
+  private profileFrames(device: MouseDevice, keys: MouseKey[], block: Partial<ConfigBlock>, keysBefore: MouseKey[]): WriteStep[] {
+    return [
+      {
+        send: () => device.writeKeys(keys),
+        putBack: () => (keysBefore.length > 0 && showsOneOf(this.state.mouseKeys, keys, keysBefore) ? device.writeKeys(keysBefore) : undefined),
+      },
+      { send: () => device.writeConfig(block) },
+    ];
+  }
 
-  /**
-   * The settings go out only after the mouse took the keys: a refused key write then leaves
-   * the mouse wholly on the profile it had, which is what a failed switch goes back to.
-   */
-  private showAndSendProfile(profile: Profile): Promise<{ keys: boolean; config: boolean; device?: MouseDevice }> {
+  /** A profile's keys and settings, shown. */
+  private shownProfile(profile: Profile) {
     const keys = copyKeys(profile.mouseKeys);
     const block = { ...profile.defaultConfig };
-    this.update({ mouseConfigInfo: block, mouseKeys: keys, dpiSyncData: true });
-    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
-    if (!device) return Promise.resolve({ keys: false, config: false });
-    const sent = (what: () => Promise<unknown>) =>
-      what().then(
-        (result) => result !== false,
-        (error: unknown) => {
-          console.error('[loadCustomProfile]', error);
-          return false;
-        },
-      );
-    return sent(() => device.setMouseKeys(keys)).then(async (keysTaken) => {
-      if (!keysTaken) return { keys: false, config: false, device };
-      return { keys: true, config: await sent(() => device.setMouseConfigData(block)), device };
-    });
+    return { keys, block, parts: [this.shownKeys(keys), this.shownBlock(block, { syncFirst: true })] };
   }
 
   /**
-   * The profile list's switch: edits go into profile `index` from now on, the list marks it
-   * active and the mouse gets its keys and settings. When the mouse did not take them, the
-   * index, the active mark and what the screens show go back to the profile the mouse still
-   * holds (keys it took before its settings were refused are put back too).
+   * Shows a profile and, when a mouse is open, sends its keys and then its settings. The
+   * context has changed when this returns; the promise settles with whether the mouse took
+   * the whole profile (a profile it did not take is given back as any change is).
    */
-  switchProfile = async (index: number): Promise<ProfileSwitchOutcome> => {
+  loadCustomProfile = (profile: Profile, onLanded?: () => void): Promise<boolean> => {
+    const keysBefore = this.state.mouseKeys;
+    const { keys, block, parts } = this.shownProfile(profile);
+    const change = showChange(parts);
+    const device = this.openDevice;
+    if (!device) return Promise.resolve(false);
+    return settleWrite(this.profileFrames(device, keys, block, keysBefore), change, 'loadCustomProfile', onLanded);
+  };
+
+  /**
+   * The profile list's switch: edits go into profile `index` from now on, the list marks it
+   * active and the mouse gets its keys and settings. A switch the mouse did not take wholly
+   * gives the index, the mark and the screens back to the profile it still holds; one that
+   * lands late is made again then, and `onLanded` is told.
+   */
+  switchProfile = async (index: number, onLanded?: () => void): Promise<ProfileSwitchOutcome> => {
     const target = this.profile.profiles[index];
     if (!target) return 'failed';
-    const before = {
-      index: this.profile.profileIndex,
-      active: this.profile.profiles.findIndex((p) => p.active),
-      keys: this.state.mouseKeys,
-      block: this.state.mouseConfigInfo,
-      count: this.profile.profiles.length,
-    };
-    this.setProfileIndex(index);
-    this.profile.activeProfile(index);
-    const shown = this.showAndSendProfile(target);
-    const shownState = { keys: this.state.mouseKeys, block: this.state.mouseConfigInfo };
-    const sent = await shown;
-    if (!sent.device) return 'offline';
-    if (sent.keys && sent.config) return 'written';
-    if (sent.keys && before.keys.length > 0) {
-      const restored = await sent.device.setMouseKeys(before.keys).catch(() => false);
-      if (!restored) console.error('[switchProfile] the keys of the previous profile could not be put back');
-    }
-    // Only undone while nothing newer replaced the switch.
-    if (this.profile.profiles.length === before.count && this.profile.profileIndex === index) {
-      this.setProfileIndex(before.index);
-      if (before.active >= 0) this.profile.activeProfile(before.active);
-    }
-    if (this.state.mouseKeys === shownState.keys && this.state.mouseConfigInfo === shownState.block) {
-      this.update({ mouseKeys: before.keys, mouseConfigInfo: before.block, dpiSyncData: true });
-    }
-    return 'failed';
+    const keysBefore = this.state.mouseKeys;
+    const marks = this.profileMarks(index);
+    const { keys, block, parts } = this.shownProfile(target);
+    const change = showChange([marks, ...parts]);
+    const device = this.openDevice;
+    if (!device) return 'offline';
+    return (await settleWrite(this.profileFrames(device, keys, block, keysBefore), change, 'switchProfile', onLanded)) ? 'written' : 'failed';
   };
 
   /**
    * Gives one key back its model default and writes the key list, as any key edit goes:
-   * resolves whether the mouse took it, and a write it did not take leaves the screen and
-   * the profile with what it holds.
+   * resolves whether the mouse took it.
    */
-  resetSingleKey = async (device: MouseDevice | undefined, keyIndex: number): Promise<boolean> => {
+  resetSingleKey = async (device: MouseDevice | undefined, keyIndex: number, onLanded?: () => void): Promise<boolean> => {
     const source = device ?? this.state.connectedMouse;
     if (!source) return false;
     const defaults = await this.requireModelDefaults(source);
     const defaultKey = defaults.keys[keyIndex];
-    const current = this.state.mouseKeys;
-    const position = current.findIndex((key) => key.index === keyIndex);
-    if (!defaultKey || position < 0) {
+    if (!defaultKey || !this.state.mouseKeys.some((key) => key.index === keyIndex)) {
       console.warn('[resetSingleKey] no key at index', keyIndex);
       return false;
     }
     const { keyName, type, code1, code2, code3 } = defaultKey;
-    const keys = current.map((key, i) => (i === position ? { ...key, keyName, type, code1, code2, code3 } : key));
-    return this.applyMouseKeys(keys);
+    return this.applyMouseKeys((keys) => keys.map((key) => (key.index === keyIndex ? { ...key, keyName, type, code1, code2, code3 } : key)), onLanded);
   };
 
   /**
-   * Shows the model's default keys and sends the mouse's key reset; resolves whether it
-   * reached the mouse. A reset it did not take leaves the screen and profile with what it holds.
+   * Shows the model's default keys (stored whole: the user restored every key) and sends the
+   * mouse's key reset; resolves whether the mouse took it.
    */
-  resetAllMouseKeys = async (device: MouseDevice | undefined): Promise<boolean> => {
+  resetAllMouseKeys = async (device: MouseDevice | undefined, onLanded?: () => void): Promise<boolean> => {
     const source = device ?? this.state.connectedMouse;
     if (!source) return false;
     const defaults = await this.requireModelDefaults(source);
-    const edit = this.showKeys(copyKeys(defaults.keys));
-    return device ? this.settleWrite(device.writeKeyReset(), edit, 'resetAllMouseKeys') : false;
+    const keys = copyKeys(defaults.keys);
+    const change = showChange([this.shownKeys(keys), ...this.storedField(this.profile.profileIndex, 'mouseKeys', keys)]);
+    if (!device) return false;
+    return settleWrite([{ send: () => device.writeKeyReset() }], change, 'resetAllMouseKeys', onLanded);
   };
 
   /**
-   * Writes the model's default settings, then resets the keys; resolves whether both reached
-   * the mouse. What the screen and the current profile take is only what the mouse took: a
-   * settings write that failed changes nothing (and the keys are not reset), and keys the
-   * mouse did not reset stay as they were.
+   * Writes the model's default settings, then resets the keys; both are shown and stored
+   * whole into the profile at `profileIndex`. Resolves whether the mouse took both: a key
+   * reset it refused gets the settings it had put back, and a restore that lands late is
+   * shown again then and `onLanded` is told.
    */
-  restoreFactorySettings = async (device: MouseDevice | undefined): Promise<boolean> => {
+  restoreFactorySettings = async (device: MouseDevice | undefined, onLanded?: () => void): Promise<boolean> => {
     if (!device) return false;
     const defaults = await this.requireModelDefaults(device);
     const block: Partial<ConfigBlock> = {};
     for (const field of CONFIG_FIELDS) if (defaults.config[field] !== undefined) block[field] = defaults.config[field];
     block.dpi_flag = defaults.config.dpi_count;
-    const index = this.profile.profileIndex;
-    const configSent = await device.setMouseConfigData(block).catch((error: unknown) => {
-      console.error('[restoreFactorySettings]', error);
-      return false;
-    });
-    if (!configSent) return false;
-    this.update({
-      mouseLayout: defaults.keysLayout,
-      mouseDPIInfo: defaults.dpiConfig,
-      mouseDPIGroups: defaults.dpi,
-      dpiSyncData: true,
-      mouseConfigInfo: block,
-    });
-    if (block.dpi_index !== undefined) this.update({ mouseDpi: block.dpi_index });
-    if (block.report_rate !== undefined) this.update({ mouseReportRate: block.report_rate });
-    this.profile.updateMouseConfig(index, block);
-    const keysSent = await device.resetAllMouseKeys().catch((error: unknown) => {
-      console.error('[restoreFactorySettings]', error);
-      return false;
-    });
-    if (!keysSent) return false;
     const keys = copyKeys(defaults.keys);
-    this.update({ mouseKeys: keys });
-    this.profile.updateMouseKeys(index, keys);
-    return true;
+    const index = this.profile.profileIndex;
+    const blockBefore = this.state.mouseConfigInfo;
+    // The model's own data, not what the mouse holds: nothing to give back.
+    this.update({ mouseLayout: defaults.keysLayout, mouseDPIInfo: defaults.dpiConfig, mouseDPIGroups: defaults.dpi });
+    const change = showChange([
+      this.shownBlock(block, { syncFirst: true }),
+      this.shownKeys(keys),
+      ...this.storedField(index, 'defaultConfig', block),
+      ...this.storedField(index, 'mouseKeys', keys),
+    ]);
+    const frames: WriteStep[] = [
+      {
+        send: () => device.writeConfig(block),
+        putBack: () => (blockBefore && showsOneOf(this.state.mouseConfigInfo, block, blockBefore) ? device.writeConfig(blockBefore) : undefined),
+      },
+      { send: () => device.writeKeyReset() },
+    ];
+    return settleWrite(frames, change, 'restoreFactorySettings', onLanded);
   };
 
   /**
@@ -496,7 +522,7 @@ export class DeviceController {
    * version shown is then left as it was.
    */
   readDeviceVersion = async (): Promise<string | undefined> => {
-    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
+    const device = this.openDevice;
     if (!device) return undefined;
     const { version } = await device.getVersionInfo();
     if (!version || this.state.connectedMouse !== device) return undefined;
@@ -507,84 +533,82 @@ export class DeviceController {
   // ---- macros -------------------------------------------------------------------------
 
   /**
-   * The profile at `profileIndex` takes the key list shown (it may differ from its stored
-   * keys, e.g. after the first opening read the mouse); every other profile gets its own
-   * keys adjusted, so no profile keeps a binding to a moved or deleted macro.
+   * A change of the macro list with the key list that goes with it, shown and stored, then
+   * written: the image, then the keys. Keys that change go by the one rule (refused: the image
+   * the mouse had is put back and everything is given back, so no button plays another macro);
+   * keys that do not change fit either image, so their frame is only reported.
    */
-  private storeKeysInProfiles(keys: MouseKey[], adjust: (own: MouseKey[]) => MouseKey[]): void {
-    const current = this.profile.profileIndex;
-    const list = this.profile.profiles;
-    const next = list.map((p, i) => (i === current ? { ...p, mouseKeys: keys } : { ...p, mouseKeys: adjust(p.mouseKeys) }));
-    if (next.some((p, i) => p.mouseKeys !== list[i].mouseKeys)) this.profile.setProfiles(next);
+  private async writeMacroChange(list: Macro[], keys: MouseKey[], adjust: KeyEdit, what: string, onLanded?: () => void): Promise<void> {
+    const previous = this.macro.macroList;
+    const keysChange = keys.some((key, i) => key !== this.state.mouseKeys[i]);
+    const change = showChange([this.macroListPart(list), this.shownKeys(keys), this.everyProfilesKeys(keys, adjust)]);
+    const device = this.openDevice;
+    if (!device) return;
+    let imageFailure: unknown;
+    const frames: WriteStep[] = [
+      {
+        send: () =>
+          device.setMacro(list, 0).then(
+            () => TAKEN,
+            (error: unknown) => {
+              imageFailure = error;
+              return NOT_TAKEN;
+            },
+          ),
+        putBack: () => (showsOneOf(this.macro.macroList, list, previous) ? device.setMacro(previous, 0).then(() => TAKEN, () => NOT_TAKEN) : undefined),
+      },
+    ];
+    if (keysChange) frames.push({ send: () => device.writeKeys(keys) });
+    if (!(await settleWrite(frames, change, what, onLanded))) throw imageFailure ?? new MacroChangeNotTakenError();
+    if (!keysChange && !(await device.writeKeys(keys)).sent) throw new MacroKeysNotTakenError();
   }
 
   /**
-   * Makes `macros` the list, writes its image to the open mouse and, after the commit,
-   * gives every key bound to a macro that macro's current type: in the context, in every
-   * profile and on the mouse. Rejects when the image cannot be built (nothing is sent) or
-   * the mouse did not answer it, and with a `MacroKeysNotTakenError` when it took the image
-   * but not the keys.
+   * Makes `macros` the list and writes its image to the open mouse; after the commit every
+   * key bound to a macro takes that macro's current type: in the context, in every profile
+   * and on the mouse. Rejects with a `MacroImageError` when the list cannot be imaged (nothing
+   * is stored or sent); when the mouse did not take it (the list, keys and profiles are then
+   * as before); with a `MacroKeysNotTakenError` when it took the image and only keys that did
+   * not change missed it. Without a mouse the list is only stored.
    */
-  saveMacros = async (macros: Macro[] = this.macro.macroList): Promise<void> => {
+  saveMacros = async (macros: Macro[] = this.macro.macroList, onLanded?: () => void): Promise<void> => {
     // Nothing is stored or shown that the image builder refuses (too many macros, a delay or
     // an image beyond the mouse's fields, a name out of bounds).
     buildMacroImage(macros, 0);
-    if (macros !== this.macro.macroList && !this.macro.setMacroList(macros)) {
-      throw new MacroImageError('invalidList', 'The macro list was refused: names must have 1 to 20 characters.');
+    if (macroListProblem(macros)) throw new MacroImageError('invalidList', 'The macro list was refused: names must have 1 to 20 characters.');
+    if (!this.openDevice) {
+      this.macro.setMacroList(macros);
+      return;
     }
-    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
-    if (!device) return;
-    let failure: unknown;
-    try {
-      await device.setMacro(macros, 0);
-    } catch (error) {
-      if (error instanceof MacroImageError) throw error;
-      failure = error;
-    }
-    const keys = refreshMacroTypes(this.state.mouseKeys, macros);
-    this.update({ mouseKeys: keys });
-    this.storeKeysInProfiles(keys, (own) => refreshMacroTypes(own, macros));
-    const keysTaken = await device.setMouseKeys(keys);
-    if (failure !== undefined) throw failure;
-    if (!keysTaken) throw new MacroKeysNotTakenError();
+    await this.writeMacroChange(macros, refreshMacroTypes(this.state.mouseKeys, macros), (own) => refreshMacroTypes(own, macros), 'saveMacros', onLanded);
   };
 
   /**
    * Deletes macro `index` and keeps every binding right: keys bound to it fall back to their
    * built-in assignment and keys bound to later macros follow them, in the context and in
-   * every stored profile. An open mouse then gets the remaining image and the key list. When
-   * the mouse did not take the image, it may still hold the macro: the list, the keys and
-   * the profiles go back to what it had, nothing more is sent, and the promise rejects. When
-   * it took the image but not the keys, it rejects with a `MacroKeysNotTakenError`.
+   * every stored profile. An open mouse then gets the remaining image and the key list; when
+   * it does not take them the macro is kept and the promise rejects, as for `saveMacros`.
    */
-  deleteMacro = async (index: number): Promise<void> => {
+  deleteMacro = async (index: number, onLanded?: () => void): Promise<void> => {
     if (!Number.isInteger(index) || index < 0 || index >= this.macro.macroList.length) return;
-    const before = { macros: this.macro.macroList, keys: this.state.mouseKeys, profiles: this.profile.profiles };
-    const keys = unbindDeletedMacro(this.state.mouseKeys, index, this.t);
-    this.update({ mouseKeys: keys });
-    this.storeKeysInProfiles(keys, (own) => unbindDeletedMacro(own, index, this.t));
-    const profilesAfter = this.profile.profiles;
-    this.macro.deleteMacro(index);
-    const macrosAfter = this.macro.macroList;
-    const device = this.state.deviceStatus ? this.state.connectedMouse : undefined;
-    if (!device) return;
-    try {
-      await device.setMacro(macrosAfter, 0);
-    } catch (error) {
-      // Only undone while nothing newer replaced the deletion.
-      if (this.macro.macroList === macrosAfter) this.macro.setMacroList(before.macros);
-      if (this.state.mouseKeys === keys) this.update({ mouseKeys: before.keys });
-      if (this.profile.profiles === profilesAfter && profilesAfter !== before.profiles) this.profile.setProfiles(before.profiles);
-      throw error;
-    }
-    if (!(await device.setMouseKeys(keys))) throw new MacroKeysNotTakenError();
+    const list = this.macro.macroList.filter((_, i) => i !== index);
+    const unbind: KeyEdit = (own) => unbindDeletedMacro(own, index, this.t);
+    await this.writeMacroChange(list, unbind(this.state.mouseKeys), unbind, 'deleteMacro', onLanded);
   };
 }
 
-/** The mouse took a macro image but not the key list that goes with it. */
+/** The mouse took a macro image but not the key list sent after it (keys that had not changed). */
 export class MacroKeysNotTakenError extends Error {
   constructor() {
     super('The mouse took the macros but not the keys bound to them.');
     this.name = 'MacroKeysNotTakenError';
+  }
+}
+
+/** The mouse did not take the keys that go with a macro change; the change was given back. */
+export class MacroChangeNotTakenError extends Error {
+  constructor() {
+    super('The mouse did not take the keys that go with the macros; the macros it had were put back.');
+    this.name = 'MacroChangeNotTakenError';
   }
 }

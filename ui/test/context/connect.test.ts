@@ -258,13 +258,12 @@ describe('reports after opening', () => {
 });
 
 describe('opening again while the page stays open', () => {
-  it('updates the profile at profileIndex with the keys and settings read', async () => {
+  it('updates the built-in profile, while edits go to it, with the keys and settings read; other profiles keep theirs', async () => {
     const { sim, controller, open } = makeRig();
     await open();
     const { profile } = controller;
     expect(profile.createProfile('second', 0)).toBe(true);
-    profile.activeProfile(1);
-    controller.setProfileIndex(1);
+    const second = structuredClone(profile.profiles[1]);
     controller.disconnectMouse();
 
     const mouse = sim.mouse();
@@ -273,11 +272,10 @@ describe('opening again while the page stays open', () => {
     mouse.state.settings.sleepMinutes = 30;
     expect(await controller.connectMouse()).toBe(true);
 
-    const [first, second] = profile.profiles;
-    expect(second.mouseKeys[2]).toMatchObject({ type: 16, code1: 1, code2: 6, keyName: 't(copy)' });
-    expect(second.defaultConfig).toMatchObject({ dpi_index: 3, sleep_light: 30 });
-    expect(first.mouseKeys).toEqual(defaultProfiles[0].mouseKeys);
-    expect(first.defaultConfig).toEqual(defaultProfiles[0].defaultConfig);
-    expect(storedProfiles()[1].defaultConfig).toMatchObject({ dpi_index: 3 });
+    const [first, after] = profile.profiles;
+    expect(first.mouseKeys[2]).toMatchObject({ type: 16, code1: 1, code2: 6, keyName: 't(copy)' });
+    expect(first.defaultConfig).toMatchObject({ dpi_index: 3, sleep_light: 30 });
+    expect(after).toEqual(second);
+    expect(storedProfiles()[0].defaultConfig).toMatchObject({ dpi_index: 3 });
   });
 });

@@ -139,13 +139,16 @@ describe('saving macros to the simulated mouse', () => {
     expect(rig.sim.mouse().macros.commits).toBe(1);
   });
 
-  it('a save whose answers are lost still sends the keys, then reports the failure', async () => {
+  it('a save whose answers are lost reports the failure, sends no keys after it and keeps the list as before', async () => {
     const rig = makeRig();
     await rig.open();
+    const keys = rig.controller.getState().mouseKeys;
     rig.sim.setKnobs({ dropWrites: 1 });
     await expect(rig.controller.saveMacros([copyPaste])).rejects.toBeInstanceOf(MacroWriteError);
-    expect(rig.commands()).toEqual([0x0d, 0x0d, 0x10, 0x09]);
+    expect(rig.commands()).toEqual([0x0d, 0x0d, 0x10]);
     expect(rig.sim.mouse().macros.rejected.map((p) => p.status)).toEqual([MacroStatus.NOT_CONSECUTIVE]);
+    expect(rig.controller.macro.macroList).toEqual([]);
+    expect(rig.controller.getState().mouseKeys).toBe(keys);
   });
 });
 
@@ -188,7 +191,7 @@ describe('deleting a macro', () => {
     ]);
   });
 
-  it('the profile at profileIndex takes the key list shown after a deletion', async () => {
+  it('a user profile at profileIndex takes only what a deletion changes in its own keys', async () => {
     localStorage.setItem('macro_KORVELINE J7', JSON.stringify([copyPaste, clicks]));
     const rig = makeRig();
     rig.sim.mouse().state.bindings[1] = [112, 1, 0, 3];
@@ -204,8 +207,9 @@ describe('deleting a macro', () => {
     const shown = controller.getState().mouseKeys;
     expect(shown[1]).toMatchObject({ type: 112, code1: 0, keyName: 'clicks' });
     expect(shown[3]).toMatchObject({ type: 16, code2: 6 });
-    expect(controller.profile.profiles[1].mouseKeys).toEqual(shown);
-    expect(controller.profile.profiles[0].mouseKeys[3]).toMatchObject({ type: 32, code1: 8 });
+    // Its own keys bind no macro: the mouse's bindings shown do not replace them.
+    expect(controller.profile.profiles[1].mouseKeys).toEqual(controller.profile.profiles[0].mouseKeys);
+    expect(controller.profile.profiles[1].mouseKeys[3]).toMatchObject({ type: 32, code1: 8 });
   });
 
   it('deleting the last macro is stored, so it stays deleted at the next opening', async () => {

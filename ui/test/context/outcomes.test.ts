@@ -75,7 +75,7 @@ describe('a write that does not reach the mouse', () => {
     const { controller, sim } = rig;
     controller.profile.updateMouseKeys(0, controller.getState().mouseKeys);
     const before = controller.getState().mouseKeys;
-    const edited: MouseKey[] = before.map((key, i) => (i === 1 ? { ...key, type: 0x10, code1: 0, code2: 4, keyName: 'A' } : key));
+    const edited = (keys: readonly MouseKey[]): MouseKey[] => keys.map((key, i) => (i === 1 ? { ...key, type: 0x10, code1: 0, code2: 4, keyName: 'A' } : key));
     sim.setKnobs({ failWrites: 1 });
     await expect(controller.applyMouseKeys(edited)).resolves.toBe(false);
     expect(controller.getState().mouseKeys).toBe(before);

@@ -18,7 +18,7 @@ const wait = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const LATE_MS = WRITE_TIMEOUT_MS + 400;
 
 const KEY_A: Pick<MouseKey, 'type' | 'code1' | 'code2' | 'code3' | 'keyName'> = { type: 0x10, code1: 0, code2: 4, code3: 0, keyName: 'A' };
-const withKeyA = (keys: MouseKey[], position: number) => keys.map((key, i) => (i === position ? { ...key, ...KEY_A } : key));
+const withKeyA = (keys: readonly MouseKey[], position: number) => keys.map((key, i) => (i === position ? { ...key, ...KEY_A } : key));
 
 /** The cable mouse opened, with the profile at `profileIndex` holding what the mouse holds. */
 async function opened() {
@@ -60,14 +60,14 @@ const edits = [
   {
     name: 'a key assignment',
     prepare: async () => {},
-    edit: (c: DeviceController) => c.applyMouseKeys(withKeyA(c.getState().mouseKeys, 2)),
+    edit: (c: DeviceController) => c.applyMouseKeys((keys) => withKeyA(keys, 2)),
     read: (c: DeviceController, sim: J7Sim) => keyEverywhere(c, sim, 2),
     old: [0x20, 0x04, 0, 0],
     changed: [0x10, 0, 4, 0],
   },
   {
     name: 'restoring one key',
-    prepare: async (c: DeviceController) => expect(await c.applyMouseKeys(withKeyA(c.getState().mouseKeys, 2))).toBe(true),
+    prepare: async (c: DeviceController) => expect(await c.applyMouseKeys((keys) => withKeyA(keys, 2))).toBe(true),
     edit: (c: DeviceController) => c.resetSingleKey(c.getState().connectedMouse, 2),
     read: (c: DeviceController, sim: J7Sim) => keyEverywhere(c, sim, 2),
     old: [0x10, 0, 4, 0],
@@ -75,7 +75,7 @@ const edits = [
   },
   {
     name: 'restoring all keys',
-    prepare: async (c: DeviceController) => expect(await c.applyMouseKeys(withKeyA(c.getState().mouseKeys, 2))).toBe(true),
+    prepare: async (c: DeviceController) => expect(await c.applyMouseKeys((keys) => withKeyA(keys, 2))).toBe(true),
     edit: (c: DeviceController) => c.resetAllMouseKeys(c.getState().connectedMouse),
     read: (c: DeviceController, sim: J7Sim) => keyEverywhere(c, sim, 2),
     old: [0x10, 0, 4, 0],

@@ -26,7 +26,8 @@ async function openedWithTwoProfiles() {
 describe('a factory reset', () => {
   it.each([
     ['the settings write is refused', 1, []],
-    ['the key reset is refused', 0, [0x0f]],
+    // The settings it took are put back.
+    ['the key reset is refused', 0, [0x0f, 0x0f]],
   ])('when %s resolves false and stores nothing the mouse did not take', async (_name, failFirst, taken) => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const rig = await openedWithTwoProfiles();
@@ -52,8 +53,10 @@ describe('a factory reset', () => {
       expect(localStorage.getItem('mouse_profiles')).toBe(before.stored);
       expect(after.mouseConfigInfo).toBe(before.state.mouseConfigInfo);
     } else {
-      // The settings the mouse took are shown and stored; its keys are not reset in the profile.
+      // The mouse has its settings back: shown and stored as before, its keys not reset in the profile.
       expect(after.mouseConfigInfo?.sleep_light).toBe(sim.mouse().state.settings.sleepMinutes);
+      expect(after.mouseConfigInfo).toBe(before.state.mouseConfigInfo);
+      expect(localStorage.getItem('mouse_profiles')).toBe(before.stored);
       expect(controller.profile.profiles[1].mouseKeys).toEqual(JSON.parse(before.stored!)[1].mouseKeys);
     }
   });

@@ -6,6 +6,7 @@
  */
 import { WRITABLE_KEY_COUNT } from '@/device/commands/frames';
 import { KeyBindingType, type MouseKey } from '@/device/commands/types';
+import type { KeyEdit } from '@/device/context';
 import type { Macro } from '@/device/macros/macro';
 import type { KeyInfo, Translate } from '@/device/tables/types';
 import { validateKeyBinding } from '@/device/validation';
@@ -151,10 +152,10 @@ export function keysWithBinding(keys: readonly MouseKey[], position: number, bin
 export interface KeyTarget {
   getState(): { mouseKeys: MouseKey[]; deviceStatus: boolean; connectedMouse?: unknown };
   /**
-   * Shows and stores the list, writes it, and undoes both when the mouse did not take it;
-   * `onLanded` hears of a write counted as failed that landed after all.
+   * Shows and stores the edited list, writes it, and gives both back when the mouse did not
+   * take it; `onLanded` hears of a write counted as failed that landed after all.
    */
-  applyMouseKeys(keys: MouseKey[], onLanded?: () => void): Promise<boolean>;
+  applyMouseKeys(edit: KeyEdit, onLanded?: () => void): Promise<boolean>;
 }
 
 export type AssignOutcome =
@@ -180,8 +181,9 @@ export async function assignBinding(target: KeyTarget, position: number, binding
   const before = target.getState();
   if (position < 0 || !before.mouseKeys[position]) return { status: 'unchanged' };
   const online = before.deviceStatus && before.connectedMouse !== undefined;
-  const keys = keysWithBinding(before.mouseKeys, position, binding);
-  if (await target.applyMouseKeys(keys, onLanded)) return { status: 'written', keys };
+  const edit: KeyEdit = (keys) => keysWithBinding(keys, position, binding);
+  const keys = edit(before.mouseKeys);
+  if (await target.applyMouseKeys(edit, onLanded)) return { status: 'written', keys };
   return { status: online ? 'failed' : 'offline', keys };
 }
 

@@ -6,21 +6,20 @@
  * and a macro bound then would play whatever sits at that position on the mouse.
  */
 import type { MouseKey } from '@/device/commands/types';
-import { refreshMacroTypes } from '@/device/macros/bindings';
 import { MacroImageError } from '@/device/macros/image';
 import type { Macro } from '@/device/macros/macro';
 import type { MacroStore } from '@/device/macros/store';
 import { assignBinding, assignRefusal, bindingOfMacro, type AssignOutcome, type NewBinding } from '../assign';
 import { KeyBindingType } from '@/device/commands/types';
-import { MacroKeysNotTakenError } from '@/device/context';
+import { MacroKeysNotTakenError, type KeyEdit } from '@/device/context';
 
 /** The parts of the device controller that macro saves need. */
 export interface MacroTarget {
   getState(): { deviceStatus: boolean; connectedMouse?: unknown; deviceName: string; mouseKeys: MouseKey[] };
-  readonly macro: Pick<MacroStore, 'macroList' | 'setMacroList'>;
-  saveMacros(macros?: Macro[]): Promise<void>;
-  deleteMacro(index: number): Promise<void>;
-  applyMouseKeys(keys: MouseKey[]): Promise<boolean>;
+  readonly macro: Pick<MacroStore, 'macroList'>;
+  saveMacros(macros?: Macro[], onLanded?: () => void): Promise<void>;
+  deleteMacro(index: number, onLanded?: () => void): Promise<void>;
+  applyMouseKeys(edit: KeyEdit, onLanded?: () => void): Promise<boolean>;
 }
 
 /**
@@ -59,34 +58,21 @@ export function forgetHeldLists(): void {
 }
 
 /**
- * Makes `next` the macro list and writes it to the open mouse. A write the mouse did not
- * take puts the previous list back (and the bindings' types with it), so what is stored is
- * never a list that the screens claim was saved when it was not.
+ * Makes `next` the macro list and writes it to the open mouse. A list the mouse did not take
+ * is given back by the device context (and the bindings' types with it), so what is stored is
+ * never a list that the screens claim was saved when it was not. `onLanded` hears of a save
+ * told as failed whose keys reached the mouse late, after which the list stands after all.
  */
-export async function saveMacroList(target: MacroTarget, next: Macro[]): Promise<SaveOutcome> {
-  const previous = target.macro.macroList;
+export async function saveMacroList(target: MacroTarget, next: Macro[], onLanded?: () => void): Promise<SaveOutcome> {
   const wasOnline = online(target);
   try {
-    await target.saveMacros(next);
+    await target.saveMacros(next, landedWith(target, onLanded));
   } catch (error) {
     if (error instanceof MacroImageError) {
       console.warn('[saveMacroList] refused:', error.message);
       return 'refused';
     }
-    if (error instanceof MacroKeysNotTakenError) {
-      console.error('[saveMacroList]', error);
-      remember(target, true);
-      return 'keysFailed';
-    }
-    console.error('[saveMacroList]', error);
-    remember(target, false);
-    if (target.macro.macroList === next || JSON.stringify(target.macro.macroList) === JSON.stringify(next)) {
-      target.macro.setMacroList(previous);
-      const keys = target.getState().mouseKeys;
-      const restored = refreshMacroTypes(keys, previous);
-      if (restored.some((key, i) => key !== keys[i])) await target.applyMouseKeys(restored);
-    }
-    return 'failed';
+    return failureOutcome(target, error, '[saveMacroList]');
   }
   if (!wasOnline || !online(target)) return 'offline';
   remember(target, true);
@@ -96,24 +82,35 @@ export async function saveMacroList(target: MacroTarget, next: Macro[]): Promise
 /**
  * Deletes macro `index`; the outcome says whether the open mouse took the remaining list
  * ('failed': it did not, and the list is as it has it) and the keys bound to it
- * ('keysFailed': the list is deleted, the keys did not reach the mouse).
+ * ('keysFailed': the list is deleted, keys that did not change missed the mouse).
  */
-export async function deleteMacroAt(target: MacroTarget, index: number): Promise<SaveOutcome> {
+export async function deleteMacroAt(target: MacroTarget, index: number, onLanded?: () => void): Promise<SaveOutcome> {
   const wasOnline = online(target);
   try {
-    await target.deleteMacro(index);
+    await target.deleteMacro(index, landedWith(target, onLanded));
   } catch (error) {
-    console.error('[deleteMacroAt]', error);
-    if (error instanceof MacroKeysNotTakenError) {
-      remember(target, true);
-      return 'keysFailed';
-    }
-    remember(target, false);
-    return 'failed';
+    return failureOutcome(target, error, '[deleteMacroAt]');
   }
   if (!wasOnline) return 'offline';
   remember(target, true);
   return 'written';
+}
+
+/** A change that landed late: the mouse holds the list shown now. */
+const landedWith = (target: MacroTarget, onLanded?: () => void) => () => {
+  remember(target, true);
+  onLanded?.();
+};
+
+function failureOutcome(target: MacroTarget, error: unknown, what: string): SaveOutcome {
+  console.error(what, error);
+  // The mouse took the image; only keys that did not change missed it.
+  if (error instanceof MacroKeysNotTakenError) {
+    remember(target, true);
+    return 'keysFailed';
+  }
+  remember(target, false);
+  return 'failed';
 }
 
 /** Before a button is bound to a macro: the open mouse gets the current list unless it holds it. */
