@@ -56,6 +56,8 @@ export const localeKeys = [
   'confirmUpgrade', 'upgradeConfirm', 'upgradeTip', 'exportSuccess', 'exportFail',
   'settingNotTaken', 'keySetFail', 'macroSaveFail', 'noFirmwareServer', 'noFirmwareImage',
   'firmwareUpdateInterrupted', 'macroDelayTooLong', 'macroDeleteFail',
+  // A change told as not taken that the mouse took late.
+  'settingTakenLate',
 ] as const;
 
 export type LocaleKey = (typeof localeKeys)[number];
@@ -80,6 +82,7 @@ export const keysMissingFromOtherLanguages = [
   'exportSuccess', 'exportFail', 'settingNotTaken', 'keySetFail', 'macroSaveFail',
   'noFirmwareServer', 'noFirmwareImage', 'firmwareUpdateInterrupted',
   'macroDelayTooLong', 'macroDeleteFail',
+  'settingTakenLate',
 ] as const;
 
 export type EnglishLocaleKey = Exclude<LocaleKey, (typeof keysMissingFromEnglish)[number]>;

@@ -339,6 +339,7 @@ const zh_CN: LocaleTable = {
   firmwareUpdateInterrupted: '固件升级已中断：鼠标已断开。请重新连接鼠标后再次升级',
   macroDelayTooLong: '延时过长：两个动作之间的延时合计不能超过 65535 毫秒',
   macroDeleteFail: '鼠标未接受删除，宏仍保留',
+  settingTakenLate: '设置已生效：鼠标稍后接受了此更改',
 };
 
 export default zh_CN;

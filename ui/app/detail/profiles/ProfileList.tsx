@@ -98,8 +98,9 @@ export function ProfileList() {
     setSwitchRunning(true);
     try {
       // Held until the mouse has its keys and settings, so a second click cannot interleave.
-      // A switch the mouse did not take leaves the mark on the profile it still holds.
-      if ((await switchProfile(index)) === 'failed') showToast('settingNotTaken');
+      // A switch the mouse did not take leaves the mark on the profile it still holds; one that
+      // lands late moves the mark then, and says so.
+      if ((await switchProfile(index, () => showToast('settingTakenLate'))) === 'failed') showToast('settingNotTaken');
     } catch (error) {
       console.error('[switchProfile]', error);
     } finally {

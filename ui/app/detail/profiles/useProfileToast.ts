@@ -24,6 +24,8 @@ const LOOKS = {
   deleteSuccess: { status: 'success', duration: 2000, isClosable: true, belowHeader: false },
   /** A switch the mouse did not take. */
   settingNotTaken: { status: 'error', duration: 3000, isClosable: true, belowHeader: true },
+  /** A switch told as not taken that the mouse took late. */
+  settingTakenLate: { status: 'success', duration: 3000, isClosable: true, belowHeader: true },
 } as const satisfies Record<string, ToastLook>;
 
 export type ProfileToastKey = keyof typeof LOOKS;

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { WRITE_TIMEOUT_MS } from '@/device/transport/CommandTransport';
 import { makeRig, useContextTestSetup } from '@/test/context/rig';
-import { writeSettings } from './settingsWrite';
+import { settingsNotices, writeSettings, type ToastOptions, type ToastPort } from './settingsWrite';
 
 useContextTestSetup();
 
@@ -23,10 +23,10 @@ describe('writeSettings', () => {
   });
 
   it('a change the mouse refused leaves the screen and the profile with what the mouse holds', async () => {
-    const { controller } = await opened();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { controller, sim } = await opened();
     const before = controller.getState().mouseConfigInfo;
-    const apply = controller.applyMouseConfig;
-    controller.applyMouseConfig = async (change) => (await apply(change), false);
+    sim.setKnobs({ failWrites: 1 });
     controller.setDpiSyncData(false);
 
     expect(await writeSettings(controller, { sleep_light: 25 })).toBe('failed');
@@ -84,5 +84,38 @@ describe('writeSettings', () => {
     expect(await writeSettings(controller, { sleep_light: 25 })).toBe('skipped');
     expect(controller.getState().mouseConfigInfo).toBe(before);
     expect(sim.log.sent(0x0f)).toHaveLength(0);
+  });
+});
+
+/** A toast function like the UI kit's: one toast per id, shown until it expires. */
+function fakeToasts() {
+  const shown = new Map<string, Pick<ToastOptions, 'status' | 'title'>>();
+  const toast: ToastPort = Object.assign((options: ToastOptions & { id: string }) => shown.set(options.id, { status: options.status, title: options.title }), {
+    isActive: (id: string) => shown.has(id),
+    update: (id: string, options: ToastOptions) => void shown.set(id, { status: options.status, title: options.title }),
+  });
+  return { toast, shown, expire: (id: string) => shown.delete(id) };
+}
+
+describe('the notices of a change that lands late', () => {
+  it.each([
+    ['after its failure toast has gone: a new toast says it was set', true],
+    ['while its failure toast is shown: that toast says it was set', false],
+  ])('%s', async (_name, toastGone) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { controller, sim } = await opened();
+    const toasts = fakeToasts();
+    const notices = settingsNotices(toasts.toast, 'dpi-write', (key) => `t(${key})`);
+    sim.setKnobs({ slowWrites: 1, slowWriteMs: WRITE_TIMEOUT_MS + 300 });
+
+    expect(await writeSettings(controller, { dpi_index: 4 }, { onLanded: notices.takenLate })).toBe('failed');
+    notices.notTaken();
+    expect(toasts.shown.get('dpi-write')).toEqual({ status: 'error', title: 't(settingNotTaken)' });
+    expect(controller.getState().mouseDpi).toBe(1);
+    if (toastGone) toasts.expire('dpi-write');
+
+    await expect.poll(() => toasts.shown.get('dpi-write'), { timeout: 3000 }).toEqual({ status: 'success', title: 't(settingTakenLate)' });
+    expect(controller.getState()).toMatchObject({ mouseDpi: 4, mouseConfigInfo: { dpi_index: 4 } });
+    expect(sim.mouse().state.settings.dpiIndex).toBe(4);
   });
 });

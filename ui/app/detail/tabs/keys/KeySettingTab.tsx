@@ -103,16 +103,18 @@ export function KeySettingTab({ view }: { active: boolean; view: KeyView; title:
     console.error(`[${what}]`, error);
     toast(t('keySetFail'), 'error');
   };
+  // A restore told as not taken that the mouse took late is set after all.
+  const restoreLanded = () => toast(`${t('haveSet')}：${t('restoreDefault')}`);
 
   const restoreOne = (position: number) => {
     setHovered(undefined);
     setSelKeyIndex(-1);
-    void resetSingleKey(connectedMouse, position).then(reportRestore('resetSingleKey'), restoreFailed('resetSingleKey'));
+    void resetSingleKey(connectedMouse, position, restoreLanded).then(reportRestore('resetSingleKey'), restoreFailed('resetSingleKey'));
   };
 
   const restoreAll = () => {
     setSelKeyIndex(-1);
-    void resetAllMouseKeys(connectedMouse).then(reportRestore('resetAllMouseKeys'), restoreFailed('resetAllMouseKeys'));
+    void resetAllMouseKeys(connectedMouse, restoreLanded).then(reportRestore('resetAllMouseKeys'), restoreFailed('resetAllMouseKeys'));
   };
 
   const selected = selKeyIndex >= 0;

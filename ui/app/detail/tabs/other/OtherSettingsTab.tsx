@@ -144,11 +144,15 @@ export function OtherSettingsTab({ active }: { active: boolean; title?: string }
     controller.readDeviceVersion().catch((error: unknown) => console.error('[readDeviceVersion]', error));
   };
 
-  // A reset the mouse did not take shows no success and keeps the dialog open.
-  const restore = async () => {
-    if (!(await restoreFactorySettings(connectedMouse))) return;
+  const restored = () => {
     toast({ status: 'success', title: tr('restoreFactorySetting'), description: tr('mouseReset'), duration: 3000, isClosable: true, position: 'top' });
     setResetOpen(false);
+  };
+  // A reset the mouse did not take says so and keeps the dialog open; one that lands late is
+  // told then, as one taken at once.
+  const restore = async () => {
+    if (await restoreFactorySettings(connectedMouse, restored)) restored();
+    else toast({ status: 'error', title: tr('settingNotTaken'), duration: 3000, isClosable: true, position: 'top' });
   };
 
   return (

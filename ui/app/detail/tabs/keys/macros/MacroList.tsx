@@ -25,9 +25,10 @@ export function MacroList() {
     else if (outcome.status === 'failed') toast(t('keySetFail'), 'error');
   };
 
-  // A deletion the mouse did not take leaves the macro in the list, as the mouse still has it.
+  // A deletion the mouse did not take leaves the macro in the list, as the mouse still has it;
+  // one it took late removes it then, and says so.
   const remove = async (index: number) => {
-    const outcome = await deleteMacroAt(controller, index);
+    const outcome = await deleteMacroAt(controller, index, () => toast(t('deleteSuccess')));
     if (outcome === 'failed') toast(t('macroDeleteFail'), 'error');
     else if (outcome === 'keysFailed') toast(t('keySetFail'), 'error');
   };
@@ -85,7 +86,9 @@ export function MacroList() {
         <EditMacroOverlay
           macro={editing.macro}
           onClose={() => setEditing(undefined)}
-          onSave={(changed) => saveMacroList(controller, listWithChangedMacro(controller.macro.macroList, editing.index, changed as Macro))}
+          onSave={(changed) =>
+            saveMacroList(controller, listWithChangedMacro(controller.macro.macroList, editing.index, changed as Macro), () => toast(t('saveSuccess')))
+          }
         />
       )}
     </Box>

@@ -9,6 +9,7 @@ import { MacroList } from './MacroList';
 import { PlusIcon } from './MacroIcons';
 import { NewMacroOverlay } from './NewMacroOverlay';
 import { listKept, listWithNewMacro, saveMacroList, type SaveOutcome } from './saving';
+import { useMacroToast } from './useMacroToast';
 
 /**
  * The key panel's macro page: the assign tip, the new-macro button, the macro list and the
@@ -16,6 +17,7 @@ import { listKept, listWithNewMacro, saveMacroList, type SaveOutcome } from './s
  */
 export function MacroPage() {
   const { t } = useLanguage('');
+  const toast = useMacroToast();
   const { macro, controller } = useDeviceFields('macro', 'controller');
   const [overlay, setOverlay] = useState<number | undefined>(undefined);
   const savedOnce = useRef(false);
@@ -27,7 +29,12 @@ export function MacroPage() {
 
   const save = async (working: Macro): Promise<SaveOutcome> => {
     const next = listWithNewMacro(controller.macro.macroList, working, savedOnce.current);
-    const outcome = await saveMacroList(controller, next);
+    // A save told as failed that the mouse took late is kept after all.
+    const landed = () => {
+      savedOnce.current = true;
+      toast(t('saveSuccess'));
+    };
+    const outcome = await saveMacroList(controller, next, landed);
     // Only a list that was kept counts: a failed first save must append again next time.
     if (listKept(outcome)) savedOnce.current = true;
     return outcome;
