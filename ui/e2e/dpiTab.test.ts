@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { sim } from './homeSim';
-import { lastSettingsWrite, openSettingsTab, recordToasts, setKnobs, settingsWrites, simStartBlock, storedBlock, toastsSeen } from './settingsTabs';
+import { lastSettingsWrite, openSettingsTab, recordToasts, setKnobs, settingsWrites, simStartBlock, storedBlock, toastTexts, toastsSeen } from './settingsTabs';
 
 const suite = pageSuite();
 
@@ -191,6 +191,24 @@ describe('DPI tab', () => {
     expect(await sim(page, (s) => s.mouse().state.settings.dpiIndex)).toBe(4);
     await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 4 });
     await expect.poll(() => storedBlock(page)).toMatchObject({ dpi_index: 4 });
+  });
+
+  it('a write that lands after its failure toast has gone is told as set after all', async () => {
+    const { page } = await openSettingsTab(suite, 'DPI设置');
+    await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 1 });
+    await recordToasts(page);
+    await setKnobs(page, { slowWrites: 1, slowWriteMs: 5000 });
+    await levels(page).nth(4).locator('label').click();
+    await expect.poll(() => toastTexts(page)).toEqual(['设置失败：鼠标未接受此更改']);
+    await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 1 });
+    // The user closes the failure toast before the mouse's late word comes.
+    await page.locator('.chakra-alert [aria-label="Close"]').click();
+    await expect.poll(() => toastTexts(page)).toEqual([]);
+    await expect.poll(() => toastTexts(page)).toEqual(['设置已生效：鼠标稍后接受了此更改']);
+    expect(await shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 4 });
+    expect(await storedBlock(page)).toMatchObject({ dpi_index: 4 });
+    expect(await sim(page, (s) => s.mouse().state.settings.dpiIndex)).toBe(4);
+    expect(await toastsSeen(page)).toEqual(['设置失败：鼠标未接受此更改', '设置已生效：鼠标稍后接受了此更改']);
   });
 });
 

@@ -265,6 +265,61 @@ describe('other-settings tab', () => {
     expect(pageErrors).toEqual([]);
   });
 
+  /** The tab's page after the mouse's sleep time was set to 25 minutes and the right button to a key. */
+  async function otherTabOfChangedMouse() {
+    const opened = await openOtherTab();
+    const { page } = opened;
+    await sim(page, (s) => {
+      s.mouse().state.settings.sleepMinutes = 25;
+      s.mouse().state.bindings[1] = [0x10, 0, 4, 0];
+      s.mouse().onStateChange();
+    });
+    await page.reload();
+    await expect.poll(() => commandCount(page, 'cable', 0x0e), { timeout: 30_000 }).toBe(1);
+    await sim(page, (s) => s.log.clear());
+    await page.getByRole('tab', { name: '其他设置' }).click();
+    return opened;
+  }
+  const mouseHolds = (page: Page) => sim(page, (s) => ({ sleep: s.mouse().state.settings.sleepMinutes, right: s.mouse().state.bindings[1] }));
+  const sleepShown = async (page: Page) => {
+    await page.getByRole('tab', { name: '性能设置' }).click();
+    return page.locator('[data-panel="mouseconfig"] [data-testid="sleep-value"]').innerText();
+  };
+
+  it('a factory reset whose settings write lands late: "not set" at first, then the success toast, the dialog closes and all is restored', async () => {
+    const { page, pageErrors } = await otherTabOfChangedMouse();
+    await sim(page, (s) => s.setKnobs({ slowWrites: 1, slowWriteMs: 2600, faultCommand: 0x0f }));
+    await row(page, 'restoreFactorySetting').getByTestId('row-button').click();
+    await page.getByTestId('reset-restore').click();
+    await expect.poll(() => toastTexts(page)).toContain('设置失败：鼠标未接受此更改');
+    expect(await page.getByTestId('reset-dialog').isVisible()).toBe(true);
+    await expect.poll(async () => (await toastTexts(page)).join('\n')).toContain('恢复出厂设置\n鼠标已重置');
+    await page.getByTestId('reset-dialog').waitFor({ state: 'detached' });
+    expect(await sim(page, (s) => s.log.commands('cable'))).toEqual([0x0f, 0x09]);
+    expect(await mouseHolds(page)).toEqual({ sleep: 10, right: [0x20, 0x02, 0, 0] });
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('mouse_profiles')!)[0].defaultConfig.sleep_light)).toBe(10);
+    expect(await sleepShown(page)).toBe('10 分钟');
+    expect(pageErrors).toEqual([]);
+  });
+
+  it('a factory reset whose key reset is refused puts the settings back, says so and keeps the dialog open', async () => {
+    const { page, pageErrors } = await otherTabOfChangedMouse();
+    const before = await page.evaluate(() => localStorage.getItem('mouse_profiles'));
+    await sim(page, (s) => s.setKnobs({ failWrites: 1, faultCommand: 0x09 }));
+    await row(page, 'restoreFactorySetting').getByTestId('row-button').click();
+    await page.getByTestId('reset-restore').click();
+    await expect.poll(() => toastTexts(page)).toContain('设置失败：鼠标未接受此更改');
+    expect(await page.getByTestId('reset-dialog').isVisible()).toBe(true);
+    expect(await sim(page, (s) => s.log.commands('cable'))).toEqual([0x0f, 0x09, 0x0f]);
+    expect(await mouseHolds(page)).toEqual({ sleep: 25, right: [0x10, 0, 4, 0] });
+    expect(await page.evaluate(() => localStorage.getItem('mouse_profiles'))).toBe(before);
+    expect((await toastTexts(page)).join('\n')).not.toContain('鼠标已重置');
+    await page.keyboard.press('Escape');
+    await page.getByTestId('reset-dialog').waitFor({ state: 'detached' });
+    expect(await sleepShown(page)).toBe('25 分钟');
+    expect(pageErrors).toEqual([]);
+  });
+
   it('a factory reset the mouse does not take shows no success, keeps the dialog open and stores nothing', async () => {
     const { page, pageErrors } = await openOtherTab();
     const stored = () => page.evaluate(() => localStorage.getItem('mouse_profiles'));

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { commandCount, commands, openWithSim, sim, simContext, type SimOptions } from './homeSim';
+import { recordToasts, settingsWrites, toastsSeen } from './settingsTabs';
 
 const suite = pageSuite();
 
@@ -220,6 +221,73 @@ describe('a switch the mouse does not take', () => {
     await expect.poll(() => activeRow(page)).toBe('Work');
     expect((await stored(page)).map((p) => p.active)).toEqual([false, true]);
     expect(await toasts(page)).toEqual([]);
+  });
+});
+
+describe('a switch whose frames are slow or refused', () => {
+  const start = () => [profile('onboardConfig', { active: true }), profile('Work', { reportRate: 0, firstKeyCode: 2 })];
+  /** What the mouse holds: its polling rate and its left button. */
+  const mouseHolds = (page: Page) => sim(page, (s) => ({ rate: s.mouse('cable').state.settings.reportRate, left: s.mouse('cable').state.bindings[0] }));
+
+  it('a key write that lands late: "not set" at first, then the mark moves, the mouse holds the whole profile, and it says so', async () => {
+    const { page } = await openDevice(start());
+    await recordToasts(page);
+    await sim(page, (s) => {
+      s.log.clear();
+      s.setKnobs({ slowWrites: 1, slowWriteMs: 2600, faultCommand: 0x09 }, 'cable');
+    });
+    await page.getByTestId('profile-name').nth(1).click();
+    await expect.poll(() => toastsSeen(page)).toEqual(['设置失败：鼠标未接受此更改', '设置已生效：鼠标稍后接受了此更改']);
+    await expect.poll(() => activeRow(page)).toBe('Work');
+    expect(await commands(page, 'cable')).toEqual([0x09, 0x0f]);
+    expect(await mouseHolds(page)).toEqual({ rate: 0, left: [0x20, 0x02, 0, 0] });
+    expect((await stored(page)).map((p) => p.active)).toEqual([false, true]);
+  });
+
+  it('a settings write the mouse refuses: the keys it took are put back, the mark stays, and it says so', async () => {
+    const { page } = await openDevice(start());
+    const before = await storedText(page);
+    await recordToasts(page);
+    await sim(page, (s) => {
+      s.log.clear();
+      s.setKnobs({ failWrites: 1, faultCommand: 0x0f }, 'cable');
+    });
+    await page.getByTestId('profile-name').nth(1).click();
+    await expect.poll(() => toastsSeen(page)).toEqual(['设置失败：鼠标未接受此更改']);
+    await expect.poll(() => page.getByTestId('profile-list').getAttribute('data-switching')).toBe(null);
+    expect(await commands(page, 'cable')).toEqual([0x09, 0x0f, 0x09]);
+    expect(await mouseHolds(page)).toEqual({ rate: 3, left: [0x20, 0x01, 0, 0] });
+    expect(await activeRow(page)).toBe('板载配置');
+    expect(await storedText(page)).toBe(before);
+  });
+});
+
+describe('a stored profile keeps what the user put in it', () => {
+  it('after a restart an edit stores only its own field, and switching away and back gives the mouse the rest again', async () => {
+    // "FPS Pro" has the wheel reversed; the mouse was reset elsewhere, so its wheel is normal.
+    const fps = profile('FPS Pro', { active: true });
+    fps.defaultConfig = { ...fps.defaultConfig, scroll_flag: 1, sensor_flag: 0 };
+    const { page } = await openDevice([profile('onboardConfig'), fps]);
+    await page.getByRole('tab', { name: '性能设置' }).click();
+    const panel = page.locator('[data-panel="mouseconfig"]');
+    const wheelShown = () => panel.getByTestId('wheel-card').locator('input[type="radio"]:checked').evaluate((input) => (input as HTMLInputElement).value);
+    await expect.poll(wheelShown).toBe('0');
+
+    await panel.getByTestId('sensor-card').locator('.chakra-switch').click();
+    await expect.poll(async () => (await stored(page))[1].defaultConfig.sensor_flag).toBe(1);
+    expect((await stored(page))[1].defaultConfig).toEqual({ ...fps.defaultConfig, sensor_flag: 1 });
+
+    await sim(page, (s) => s.log.clear());
+    await page.getByTestId('profile-name').nth(0).click();
+    await expect.poll(() => activeRow(page)).toBe('板载配置');
+    await page.getByTestId('profile-name').nth(1).click();
+    await expect.poll(() => commands(page, 'cable')).toEqual([0x09, 0x0f, 0x09, 0x0f]);
+    // The switch back sends the wheel reversed (offset 47) and line correction on (offset 49).
+    const back = (await settingsWrites(page)).at(-1)!;
+    expect([back[47], back[49]]).toEqual([1, 1]);
+    expect(await sim(page, (s) => s.mouse('cable').state.settings.scroll)).toBe(1);
+    await expect.poll(wheelShown).toBe('1');
+    expect((await stored(page))[1].defaultConfig).toEqual({ ...fps.defaultConfig, sensor_flag: 1 });
   });
 });
 
