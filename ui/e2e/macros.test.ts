@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { pageSuite } from './lib/suite';
 import { commandCount, openWithSim, sim, type SimOptions } from './homeSim';
+import { recordToasts, toastsSeen } from './settingsTabs';
 
 const suite = pageSuite();
 const artifacts = fileURLToPath(new URL('../../artifacts/e2e/', import.meta.url));
@@ -337,6 +338,38 @@ describe('binding macros', () => {
     // Now the mouse holds the list: no image write this time.
     expect(await commandCount(page, 'cable', 0x0d)).toBe(0);
     expect(await page.locator('[data-testid="key-box"][data-position="3"]').innerText()).toBe('m0');
+  });
+
+  it.each([
+    {
+      name: 'refused: it says so, the macro stays, and the mouse gets its old image back',
+      knobs: { failWrites: 1, faultCommand: 0x09 },
+      toasts: ['鼠标未接受删除，宏仍保留'],
+      rows: ['m0', 'm1'],
+      binding: [0x70, 1, 0x00, 3],
+      image: seed,
+    },
+    {
+      name: 'landing late: it says so at first, then the macro goes and it says that',
+      knobs: { slowWrites: 1, slowWriteMs: 2600, faultCommand: 0x09 },
+      toasts: ['鼠标未接受删除，宏仍保留', '删除成功'],
+      rows: ['m1'],
+      binding: [0x70, 0, 0x00, 3],
+      image: [seed[1]],
+    },
+  ])('a deletion whose key write is $name; the button plays the macro it shows', async ({ knobs, toasts, rows, binding, image }) => {
+    const { page } = await openMacroTab({}, seed);
+    await page.getByTestId('macro-row').nth(1).click();
+    await expect.poll(() => lastKeyWrite(page).then((frame) => containsRecord(frame, [0x70, 1, 0x00, 3]))).toBe(true);
+    await recordToasts(page);
+    await sim(page, (s, k) => s.setKnobs(k), knobs);
+    await page.getByTestId('macro-delete').first().click();
+    await expect.poll(() => toastsSeen(page)).toEqual(toasts);
+    await expect.poll(() => page.getByTestId('macro-row-name').allInnerTexts()).toEqual(rows);
+    expect(await page.locator('[data-testid="key-box"][data-position="2"]').innerText()).toBe('m1');
+    expect(await sim(page, (s) => s.mouse().state.bindings[2])).toEqual(binding);
+    expect(await decodedImage(page)).toEqual(expectedEvents(image));
+    expect((await storedMacros(page)).map((m: { name: string }) => m.name)).toEqual(rows);
   });
 
   it('disables the new-macro button at 32 macros and enables it after a deletion', async () => {
