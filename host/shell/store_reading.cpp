@@ -44,6 +44,9 @@ std::string firstFinding(std::string verdict) {
   return verdict.substr(0, verdict.find('\n'));
 }
 
+// The engine's database files: "<origin>.localstorage" (its "-wal" and "-shm" go with it).
+bool isStoreDatabase(const fs::path& file) { return file.extension() == ".localstorage"; }
+
 // A folder of this run that is removed with everything in it when the reading ends.
 class ScratchFolder {
  public:
@@ -107,8 +110,6 @@ std::string readDatabase(const fs::path& copy, std::map<std::string, std::string
 }
 
 }  // namespace
-
-bool isStoreDatabase(const fs::path& file) { return file.extension() == ".localstorage"; }
 
 std::optional<std::string> StoreReading::text(std::string_view key) const {
   for (const auto& [file, stored] : items) {

@@ -33,9 +33,6 @@ struct StoreReading {
   std::vector<std::string> keysLostSince(const StoreReading& earlier) const;
 };
 
-// The engine's database files: "<origin>.localstorage" (its "-wal" and "-shm" go with it).
-bool isStoreDatabase(const std::filesystem::path& file);
-
 // Reads every database of the folder from a copy in a fresh folder under scratchParent (opened
 // read-only, so nothing is ever written beside the user's files), runs SQLite's quick check and
 // reads the engine's table of items. A missing folder is Empty.
