@@ -150,9 +150,11 @@ void GtkRuntime::quitOnSignals() {
   }
 }
 
-void GtkRuntime::showNotice(const std::string& title, const std::string& text) {
+void GtkRuntime::showNotice(const std::string& title, const std::string& text, const std::string& button) {
+  // The button is labelled in the notice's language, not GTK's (which follows the locale).
   GtkWidget* dialog = gtk_message_dialog_new(mainGtkWindow(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
-                                             GTK_BUTTONS_OK, "%s", title.c_str());
+                                             GTK_BUTTONS_NONE, "%s", title.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(dialog), button.c_str(), GTK_RESPONSE_OK);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);

@@ -48,8 +48,9 @@ class GtkRuntime : public AppRuntime, public std::enable_shared_from_this<GtkRun
   // SIGTERM, SIGINT and SIGHUP end the program through the main loop, as Quit does, so the exit
   // steps run (lock, socket, private folders).
   void quitOnSignals();
-  // A warning over window "main" that the user closes; it does not block the loop.
-  void showNotice(const std::string& title, const std::string& text);
+  // A warning over window "main" that the user closes with its one button; it does not block
+  // the loop.
+  void showNotice(const std::string& title, const std::string& text, const std::string& button);
   int exitCode() const { return exitCode_.load(); }
   bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
 

@@ -1,8 +1,9 @@
 // Builder::run with the GTK backend: services, GTK, the loop, window "main", the setup hook,
 // and the exit steps.
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "engine_processes.h"
@@ -10,6 +11,7 @@
 #include "shell/builder.h"
 #include "shell/data_folder.h"
 #include "shell/services/single_instance_lock.h"
+#include "shell/user_language.h"
 #include "shell/task_pool.h"
 
 namespace shell {
@@ -18,22 +20,32 @@ namespace {
 
 constexpr std::string_view kAutomationFlag = "--automation";
 
+// A dialog in the words of one language.
+struct Notice {
+  std::string title, text, button;
+};
+
 // Checks the data folder before the engine opens it (see data_folder.h); says on standard error
-// what was wrong or put back. Returns the problem for the dialog, "" when there is none.
-Result<std::string> checkDataFolder(AppShared& shared, std::filesystem::path& removeAtExit) {
-  if (shared.dataDirApart) return std::string();  // already a private folder of this run
+// (in English, for logs) what was wrong or put back. Gives the dialog for the user, if any, in
+// the language the page last used, else the system's.
+Result<std::optional<Notice>> checkDataFolder(AppShared& shared, std::filesystem::path& removeAtExit) {
+  if (shared.dataDirApart) return std::optional<Notice>();  // already a private folder of this run
   auto runtimeDir = instanceRuntimeDir(shared.context.identifier);
   auto plan = prepareDataFolder(shared.dataDir, runtimeDir ? runtimeDir.value() : std::filesystem::temp_directory_path(),
                                 shared.context.identifier);
-  if (!plan.restored.empty()) std::fprintf(stderr, "data folder: %s\n", plan.restored.c_str());
-  if (plan.problem.empty()) return std::string();
-  if (plan.dir.empty()) return makeError(plan.problem + " (and no private folder could be made for this run)");
-  std::fprintf(stderr, "data folder: %s (this run: %s)\n", plan.problem.c_str(), plan.dir.c_str());
+  if (!plan.restored.empty()) std::fprintf(stderr, "data folder: %s\n", plan.restored.english.c_str());
+  if (!plan.problem.empty()) {
+    if (plan.dir.empty()) return makeError(plan.problem.english + " (and no private folder could be made for this run)");
+    std::fprintf(stderr, "data folder: %s (this run: %s)\n", plan.problem.english.c_str(), plan.dir.c_str());
+    shared.dataDir = plan.dir;
+    shared.dataDirApart = true;
+    removeAtExit = plan.dir;
+  }
   std::fflush(stderr);
-  shared.dataDir = plan.dir;
-  shared.dataDirApart = true;
-  removeAtExit = plan.dir;
-  return plan.problem;
+  auto notice = dataFolderNotice(plan);
+  if (!notice) return std::optional<Notice>();
+  const UserLanguage language = chooseUserLanguage(plan.pageLanguage);
+  return std::optional<Notice>(Notice{notice->title.in(language), notice->text.in(language), kNoticeButton.in(language)});
 }
 
 std::size_t workerCount() {
@@ -108,7 +120,7 @@ Result<void> Builder::run(AppContext context) {
     }
     return checked.error();
   }
-  const std::string dataProblem = checked.value();
+  const std::optional<Notice> dataNotice = checked.value();
 
   if (auto ready = runtime->initialise(); !ready) {
     for (auto it = started.rbegin(); it != started.rend(); ++it) {
@@ -127,11 +139,7 @@ Result<void> Builder::run(AppContext context) {
         finish(101);
       }
     }
-    if (!dataProblem.empty()) {
-      std::string text = dataProblem;
-      text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
-      runtime->showNotice("Your changes cannot be saved", text);
-    }
+    if (dataNotice) runtime->showNotice(dataNotice->title, dataNotice->text, dataNotice->button);
   });
   finish(runtime->runLoop());
   return {};  // not reached: finish ends the process

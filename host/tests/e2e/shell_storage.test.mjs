@@ -7,7 +7,8 @@ import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, readFileSync,
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
-import { isolatedHome, startHost, stopHost, testHostBinary, waitFor, waitForExit, x11 } from './lib/index.mjs';
+import { hostBinary, isolatedHome, startHost, startSession, stopHost, testHostBinary, waitFor, waitForExit, x11 } from './lib/index.mjs';
+import { damagePages, foldJournal, pageCount, readItems, writeStore } from './lib/store.mjs';
 
 const IDENTIFIER = 'com.administrator.KORVELINEJ7QXT';
 const isRoot = process.getuid?.() === 0;
@@ -76,8 +77,15 @@ function sh(command, args) {
   return execFileSync(command, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
-async function noticeDialog(pid) {
-  return waitFor(async () => (await x11.findWindows({ pid, name: '^Your changes cannot be saved$' }))[0], { timeout: 20000, what: 'the warning dialog' });
+// The program's window named title. Names are compared as the window manager shows them:
+// xdotool's own name search cannot match Chinese in the C locale.
+async function noticeDialog(pid, title = 'Your changes cannot be saved') {
+  return waitFor(async () => {
+    for (const id of await x11.findWindows({ pid })) {
+      if ((await x11.windowName(id).catch(() => '')) === title) return id;
+    }
+    return null;
+  }, { timeout: 20000, what: `the dialog "${title}"` });
 }
 
 describe('a full disk', () => {
@@ -255,4 +263,105 @@ describe('a start during the shutdown of the running instance', () => {
     assert.ok(window);
     assert.equal(fresh.child.exitCode, null, fresh.stderr());
   });
+});
+
+// The user's profiles and macros, with a macro long enough to fill many pages of the database.
+const USER_DATA = {
+  mouse_profiles: '[{"name":"onboardConfig","active":false},{"name":"mine","active":true}]',
+  'macro_KORVELINE J7': JSON.stringify([{ name: 'long', list: 'x'.repeat(30000) }]),
+  language: 'en_US',
+};
+const PUT_BACK_TITLE = 'A problem with your stored data';
+
+// Every item the page finds in its local storage, read through WebDriver from the shipped program.
+const PAGE_ITEMS = 'return Object.fromEntries(Object.keys(localStorage).map((key) => [key, localStorage.getItem(key)]))';
+
+function database(env) {
+  return join(dataFolder(env), 'localstorage', 'app_localhost_0.localstorage');
+}
+
+// The long macro list is compared, not printed.
+const sameMacros = (items) => items['macro_KORVELINE J7'] === USER_DATA['macro_KORVELINE J7'];
+
+function asideFolders(env, label) {
+  return readdirSync(dataFolder(env)).filter((f) => f.startsWith(`localstorage.${label}-`));
+}
+
+describe('a store damaged inside', () => {
+  const cases = [
+    { what: 'header intact, later pages damaged', aside: 'damaged', damage: (db) => damagePages(db, 3, pageCount(db)) },
+    { what: 'only the second page damaged', aside: 'damaged', damage: (db) => damagePages(db, 2, 2) },
+    // The engine threw the database away during the run and started an empty one, in which the
+    // page stored its language again.
+    { what: 'emptied by the engine during a run', aside: 'incomplete', damage: (db) => writeStore(db, { language: 'en_US' }) },
+  ];
+  for (const { what, aside, damage } of cases) {
+    test(`${what}: the profiles and macros are there at both starts after it`, async (t) => {
+      const home = isolatedHome('j7-damaged-');
+      t.after(() => home.cleanup());
+      await seed(home.env, home.root, USER_DATA);
+      // The start that finds the store good and keeps its copy.
+      const kept = await runPage(home.env, home.root, { read: Object.keys(USER_DATA) });
+      await stopHost(kept.host);
+      assert.deepEqual(kept.value, USER_DATA);
+      const db = database(home.env);
+      await waitFor(() => !existsSync(`${db}-wal`), { timeout: 10000, what: 'the engine to close the database' }).catch(() => {});
+      foldJournal(db);
+      assert.ok(pageCount(db) >= 5, `${pageCount(db)} pages`);
+      damage(db);
+
+      for (const start of ['first', 'second']) {
+        const session = await startSession({ binary: hostBinary(), env: { ...home.env, NO_AT_BRIDGE: '1' } });
+        let items, dialog;
+        try {
+          items = await session.execute(PAGE_ITEMS);
+          if (start === 'first') dialog = await noticeDialog(session.hostPid(), PUT_BACK_TITLE).catch(() => null);
+        } finally {
+          await session.close();
+        }
+        assert.equal(items.mouse_profiles, USER_DATA.mouse_profiles, `${start} start`);
+        assert.ok(sameMacros(items), `${start} start: the macros are ${JSON.stringify(items['macro_KORVELINE J7'])?.slice(0, 80)}`);
+        if (start === 'first') {
+          assert.match(session.driver.log, /data folder: the local storage in .* was found (damaged|emptied).*its last good copy .* was put back/);
+          assert.ok(dialog, 'a dialog told the user');
+        } else {
+          assert.doesNotMatch(session.driver.log, /data folder:/);
+        }
+      }
+      // What was found is kept aside for the user, and the last good copy still holds the data.
+      assert.equal(asideFolders(home.env, aside).length, 1);
+      const lastGood = readItems(join(dataFolder(home.env), 'localstorage.last-good', 'app_localhost_0.localstorage'));
+      assert.equal(lastGood.mouse_profiles, USER_DATA.mouse_profiles);
+      assert.ok(sameMacros(lastGood), 'the last good copy holds the macros');
+    });
+  }
+});
+
+describe('the data folder warnings speak the user\'s language', () => {
+  // A store that is not a database; the last good copy (when there is one) holds the page's language.
+  const cases = [
+    { stored: 'zh_CN', lang: 'C', title: '您保存的数据出了问题' },
+    { stored: 'en_US', lang: 'zh_CN.UTF-8', title: PUT_BACK_TITLE },
+    { stored: null, lang: 'zh_CN.UTF-8', title: '您保存的数据出了问题' },
+    { stored: null, lang: 'C', title: PUT_BACK_TITLE },
+  ];
+  for (const { stored, lang, title } of cases) {
+    test(`${stored ? `stored ${stored}` : 'nothing stored'}, LANG=${lang}: the dialog says "${title}"`, async (t) => {
+      const home = isolatedHome('j7-notice-language-');
+      let host;
+      t.after(async () => { if (host) await stopHost(host); home.cleanup(); });
+      const folder = dataFolder(home.env);
+      mkdirSync(join(folder, 'localstorage'), { recursive: true, mode: 0o700 });
+      writeFileSync(database(home.env), 'not a database');
+      if (stored) writeStore(join(folder, 'localstorage.last-good', 'app_localhost_0.localstorage'), { language: stored });
+
+      host = startHost({ binary: hostBinary(), env: { ...home.env, NO_AT_BRIDGE: '1', LANG: lang, LC_ALL: '', LC_MESSAGES: '' } });
+      const dialog = await noticeDialog(host.pid, title).catch(async (error) => {
+        throw new Error(`${error.message}; windows: ${await Promise.all((await x11.findWindows({ pid: host.pid })).map(x11.windowName))}\nstderr:\n${host.stderr()}`);
+      });
+      assert.ok(dialog);
+      // Standard error stays English, for logs.
+      assert.match(host.stderr(), /data folder: the local storage in .* was found damaged/);
+    });
+  }
 });
