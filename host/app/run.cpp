@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "build_context.h"
+#include "chooser_texts.h"
 #include "dispatch_command.h"
 #include "fault_injection.h"
 #include "page_settings.h"
@@ -67,7 +68,8 @@ void run(int argc, char** argv) {
   builder.plugin(shell::shellOpenService());
 
   builder.pageExtension(webhid::makeWebHidExtension(
-      webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc), testOptionsAllowed())));
+      webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc), testOptionsAllowed()),
+      deviceChooserTexts));
   builder.pageExtension(pageSettingsExtension(processEnv));
   if (auto file = parseTestPageScript(std::vector<std::string>(argv, argv + argc), testOptionsAllowed())) {
     if (auto extension = testPageScriptExtension(*file, writeStdoutLine)) builder.pageExtension(std::move(*extension));

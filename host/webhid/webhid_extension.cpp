@@ -40,6 +40,7 @@ std::shared_ptr<HidBackend> makeBackend(const WebHidOptions& options) {
 // The service starts with the first message of the page, when the application exists.
 struct ServiceHolder {
   WebHidOptions options;
+  ChooserTextsSource chooserTexts;
   std::shared_ptr<HidService> service;
 
   HidService& get(shell::AppHandle& app) {
@@ -47,10 +48,13 @@ struct ServiceHolder {
     ServiceHooks hooks;
     hooks.runOnMainThread = [app](std::function<void()> fn) mutable { app.runOnMainThread(std::move(fn)); };
     hooks.runInBackground = [app](std::function<void()> fn) mutable { app.spawnTask(std::move(fn)); };
-    hooks.chooseFromList = [app](std::string title, std::vector<std::string> items,
+    hooks.chooseFromList = [app](shell::ListChooserTexts texts, std::vector<std::string> items,
                                  std::function<void(std::optional<std::size_t>)> done) mutable {
-      shell::chooseFromList(app, std::move(title), std::move(items), std::move(done));
+      shell::chooseFromList(app, std::move(texts), std::move(items), std::move(done));
     };
+    if (chooserTexts) {
+      hooks.chooserTexts = [app, source = chooserTexts]() mutable { return source(app); };
+    }
     hooks.log = logLine;
     ServiceOptions serviceOptions;
     serviceOptions.scriptControls = options.fakeHidScript.has_value();
@@ -138,7 +142,7 @@ std::string navigatorHidScript(bool scriptControls) {
   return std::string(kNavigatorHidSource) + "(" + config.dump() + ");\n";
 }
 
-shell::PageExtension makeWebHidExtension(const WebHidOptions& options) {
+shell::PageExtension makeWebHidExtension(const WebHidOptions& options, ChooserTextsSource chooserTexts) {
   shell::PageExtension extension;
   extension.name = kChannelName;
   extension.browserFeature = "WebHID";  // present where the window's browser arguments enable it
@@ -161,6 +165,7 @@ shell::PageExtension makeWebHidExtension(const WebHidOptions& options) {
   extension.documentStartScript = navigatorHidScript(options.fakeHidScript.has_value());
   auto holder = std::make_shared<ServiceHolder>();
   holder->options = options;
+  holder->chooserTexts = std::move(chooserTexts);
   extension.onMessage = [holder](shell::AppHandle& app, shell::PageMessage message) {
     // The shell already refused everything but local pages of window "main"; check again here,
     // since this channel reaches hardware.
