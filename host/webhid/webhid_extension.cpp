@@ -142,24 +142,25 @@ std::string navigatorHidScript(bool scriptControls) {
   return std::string(kNavigatorHidSource) + "(" + config.dump() + ");\n";
 }
 
-shell::PageExtension makeWebHidExtension(const WebHidOptions& options, ChooserTextsSource chooserTexts) {
-  shell::PageExtension extension;
+WebHidExtension makeWebHidExtension(const WebHidOptions& options, ChooserTextsSource chooserTexts) {
+  WebHidExtension made;
+  shell::PageExtension& extension = made.extension;
   extension.name = kChannelName;
   extension.browserFeature = "WebHID";  // present where the window's browser arguments enable it
 
   if (options.simulate) {
     auto script = assets::lookupAsset(assets::embeddedAssetTable(), kSimulatorAsset);
     if (script) {
-      logLine("webhid: simulated KORVELINE J7 in place of WebHID (--simulate)");
+      made.startLine = "webhid: simulated KORVELINE J7 in place of WebHID (--simulate)";
       extension.documentStartScript = simulatorConfigScript(options);
       extension.documentStartScript.append(script->begin(), script->end());
       extension.onMessage = [](shell::AppHandle&, shell::PageMessage message) {
         message.reply.reject("NotAllowedError: WebHID is simulated in this run.");
       };
-      return extension;
+      return made;
     }
-    logLine(std::string("webhid: --simulate needs ") + kSimulatorAsset +
-            " in the embedded UI, which this build lacks; using real HID devices");
+    made.startLine = std::string("webhid: --simulate needs ") + kSimulatorAsset +
+                     " in the embedded UI, which this build lacks; using real HID devices";
   }
 
   extension.documentStartScript = navigatorHidScript(options.fakeHidScript.has_value());
@@ -178,7 +179,7 @@ shell::PageExtension makeWebHidExtension(const WebHidOptions& options, ChooserTe
                                    Responder{[reply](nlohmann::json v) { reply.resolve(std::move(v)); },
                                              [reply](std::string e) { reply.reject(std::move(e)); }});
   };
-  return extension;
+  return made;
 }
 
 }  // namespace webhid

@@ -48,7 +48,15 @@ std::string simulatorConfigScript(const WebHidOptions& options);
 // The device chooser's texts in the application's language, asked each time it opens.
 using ChooserTextsSource = std::function<ChooserTexts(shell::AppHandle&)>;
 
+struct WebHidExtension {
+  shell::PageExtension extension;
+  // What stands in for navigator.hid in this run, for standard error ("" for real devices). The
+  // caller says it once this process runs the application: a start that only hands over to the
+  // running instance opens nothing.
+  std::string startLine;
+};
+
 // chooserTexts unset: the chooser speaks English.
-shell::PageExtension makeWebHidExtension(const WebHidOptions& options, ChooserTextsSource chooserTexts = {});
+WebHidExtension makeWebHidExtension(const WebHidOptions& options, ChooserTextsSource chooserTexts = {});
 
 }  // namespace webhid
