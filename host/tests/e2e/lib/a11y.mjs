@@ -14,9 +14,11 @@ const reader = fileURLToPath(new URL('./a11y_dialog.py', import.meta.url));
 const LAUNCHER = '/usr/libexec/at-spi-bus-launcher';
 
 /**
- * A session bus with an accessibility bus on it: { env, stop() }. env (the session bus, and the
- * runtime folder of `home` for the accessibility bus's socket) goes to the program. The launcher
- * gets no DISPLAY, so it leaves no mark on the X desktop that other programs there would follow.
+ * A session bus with an accessibility bus on it: { env, stop() }. env goes to the program: the
+ * session bus, the runtime folder of `home` for the accessibility bus's socket, and that bus's
+ * address, which wins over an AT_SPI_BUS mark on the X desktop (an earlier program's bus,
+ * started through a session bus autolaunched on the display, may have left a stale one). The
+ * launcher gets no DISPLAY, so it leaves no such mark itself.
  */
 export async function accessibilityBus(home) {
   const bus = await privateBus();
@@ -33,8 +35,10 @@ export async function accessibilityBus(home) {
     await bus.stop();
   };
   try {
-    await waitFor(() => gdbusCall(bus, 'org.a11y.Bus', '/org/a11y/bus', 'org.a11y.Bus.GetAddress'),
+    // The reply reads ('unix:path=...,guid=...',).
+    const reply = await waitFor(() => gdbusCall(bus, 'org.a11y.Bus', '/org/a11y/bus', 'org.a11y.Bus.GetAddress'),
       { what: 'the accessibility bus' });
+    env.AT_SPI_BUS_ADDRESS = /'([^']+)'/.exec(reply)[1];
   } catch (error) {
     await stop();
     throw error;
