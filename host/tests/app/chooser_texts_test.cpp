@@ -1,6 +1,10 @@
 // The device chooser's texts follow the language the page last gave update_tray_language.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/chooser_texts.h"
 #include "app/dispatch_command.h"
 #include "app/page_language.h"
@@ -20,21 +24,22 @@ void pageSays(FakeApp& app, nlohmann::json lang) {
   app.runtime->runMainThreadQueue();
 }
 
+std::vector<std::string> textsOf(const webhid::ChooserTexts& texts) {
+  return {texts.selectTitle, texts.noneTitle, texts.cancelLabel, texts.acceptLabel};
+}
+
+const std::vector<std::string> kChinese{"选择要连接的 HID 设备", "未找到兼容的 HID 设备", "取消(_C)", "确定(_O)"};
+const std::vector<std::string> kEnglish{"Select a HID device to connect", "No compatible HID device found", "_Cancel",
+                                        "_OK"};
+
 TEST(ChooserTexts, FollowThePageLanguageChineseUntilItSpeaks) {
   FakeApp app;
-  EXPECT_EQ(app::deviceChooserTexts(app.handle).selectTitle, "选择要连接的 HID 设备");
-  pageSays(app, "en_US");
-  const webhid::ChooserTexts english = app::deviceChooserTexts(app.handle);
-  EXPECT_EQ(english.selectTitle, "Select a HID device to connect");
-  EXPECT_EQ(english.noneTitle, "No compatible HID device found");
-  EXPECT_EQ(english.cancelLabel, "_Cancel");
-  EXPECT_EQ(english.acceptLabel, "_OK");
-  pageSays(app, "zh_CN");
-  const webhid::ChooserTexts chinese = app::deviceChooserTexts(app.handle);
-  EXPECT_EQ(chinese.selectTitle, "选择要连接的 HID 设备");
-  EXPECT_EQ(chinese.noneTitle, "未找到兼容的 HID 设备");
-  EXPECT_EQ(chinese.cancelLabel, "取消(_C)");
-  EXPECT_EQ(chinese.acceptLabel, "确定(_O)");
+  EXPECT_EQ(textsOf(app::deviceChooserTexts(app.handle)), kChinese);
+  for (const auto& [lang, expected] : {std::pair{"en_US", &kEnglish}, std::pair{"zh_CN", &kChinese},
+                                       std::pair{"en", &kEnglish}, std::pair{"zh-Hant", &kChinese}}) {
+    pageSays(app, lang);
+    EXPECT_EQ(textsOf(app::deviceChooserTexts(app.handle)), *expected) << lang;
+  }
 }
 
 TEST(ChooserTexts, ABadLanguageArgumentChangesNothing) {
