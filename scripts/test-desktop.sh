@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts or stops a private X desktop for tests: Xvfb, openbox and a trayer tray host.
-#   start  prints shell assignments (DISPLAY, J7_DESKTOP_PIDS, J7_DESKTOP_LOGS) to eval; it
-#          exits non-zero with the reason on stderr unless all three really run.
+#   start [--size WIDTHxHEIGHT]
+#          prints shell assignments (DISPLAY, J7_DESKTOP_PIDS, J7_DESKTOP_LOGS) to eval; it
+#          exits non-zero with the reason on stderr unless all three really run. The screen is
+#          1920x1080 unless a size is given (a laptop's 1366x768, say).
 #   stop   ends the processes `start` named in J7_DESKTOP_PIDS.
 # Several desktops may start at once on one machine: Xvfb picks a free display number itself
 # (-displayfd), under the X server's own lock, so no two of them race for one number.
@@ -53,6 +55,11 @@ wm_is_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'wi
 tray_is_owned() { local owner; owner="$(selection_owner _NET_SYSTEM_TRAY_S0 2>/dev/null)" && [ "${owner:-0}" != 0 ]; }
 
 start() {
+  local size=1920x1080
+  if [ "${1:-}" = --size ]; then
+    [[ "${2:-}" =~ ^[0-9]{3,5}x[0-9]{3,5}$ ]] || { echo "test-desktop: --size takes WIDTHxHEIGHT, e.g. 1366x768" >&2; exit 2; }
+    size="$2"
+  fi
   for tool in Xvfb xdpyinfo xprop openbox trayer /usr/bin/python3; do
     command -v "$tool" >/dev/null || fail "$tool is not installed; run ./dev setup first (it installs the desktop's packages)"
   done
@@ -61,7 +68,7 @@ start() {
 
   # Output of the background programs goes to log files: the caller reads our stdout through
   # $(...), which would otherwise wait for them to end.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$logs/display" >"$logs/xvfb.log" 2>&1 </dev/null &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$logs/display" >"$logs/xvfb.log" 2>&1 </dev/null &
   pids="$!"
   local xvfb="$!" num=""
   for _ in $(seq "$WAIT_TENTHS"); do
@@ -86,11 +93,11 @@ start() {
 }
 
 case "${1:-}" in
-  start) start ;;
+  start) shift; start "$@" ;;
   stop)
     # shellcheck disable=SC2086
     [ -n "${J7_DESKTOP_PIDS:-}" ] && kill ${J7_DESKTOP_PIDS} 2>/dev/null || true
     case "${J7_DESKTOP_LOGS:-}" in */j7-desktop.*) rm -rf "$J7_DESKTOP_LOGS" ;; esac
     ;;
-  *) echo "usage: $0 start|stop" >&2; exit 2 ;;
+  *) echo "usage: $0 start [--size WIDTHxHEIGHT] | stop" >&2; exit 2 ;;
 esac

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "build_context.h"
+#include "chooser_texts.h"
 #include "dispatch_command.h"
 #include "fault_injection.h"
 #include "page_settings.h"
@@ -66,14 +67,21 @@ void run(int argc, char** argv) {
   builder.plugin(shell::fileService());
   builder.plugin(shell::shellOpenService());
 
-  builder.pageExtension(webhid::makeWebHidExtension(
-      webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc), testOptionsAllowed())));
+  auto webHid = webhid::makeWebHidExtension(
+      webhid::parseWebHidOptions(std::vector<std::string>(argv, argv + argc), testOptionsAllowed()),
+      deviceChooserTexts);
+  builder.pageExtension(std::move(webHid.extension));
   builder.pageExtension(pageSettingsExtension(processEnv));
   if (auto file = parseTestPageScript(std::vector<std::string>(argv, argv + argc), testOptionsAllowed())) {
     if (auto extension = testPageScriptExtension(*file, writeStdoutLine)) builder.pageExtension(std::move(*extension));
   }
   builder.invokeHandler(dispatch_command);
-  builder.setup([](shell::AppHandle& app) -> shell::Result<void> {
+  builder.setup([webHidLine = std::move(webHid.startLine)](shell::AppHandle& app) -> shell::Result<void> {
+    // Said only here, by the instance: a start that hands over to it runs no mouse of its own.
+    if (!webHidLine.empty()) {
+      std::fprintf(stderr, "%s\n", webHidLine.c_str());
+      std::fflush(stderr);
+    }
     if (faultInjected("setup")) return shell::makeError("injected setup failure");
     if (faultInjected("slow-exit")) {
       app.addExitHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_context.h"
+#include "chooser.h"
 #include "file_dialog.h"
 #include "state_store.h"
 #include "window.h"
@@ -32,7 +33,7 @@ class AppRuntime {
   virtual void evalScript(std::string_view windowLabel, std::string js) = 0;
   // Native dialogs over window "main"; `done` runs on the main thread.
   virtual void showFileDialog(FileDialogRequest request, FileDialogDone done) = 0;
-  virtual void chooseFromList(std::string title, std::vector<std::string> items,
+  virtual void chooseFromList(ListChooserTexts texts, std::vector<std::string> items,
                               std::function<void(std::optional<std::size_t>)> done) = 0;
   // Opens a URI with the desktop's default handler.
   virtual Result<void> openUriWithDefaultApp(const std::string& uri) = 0;

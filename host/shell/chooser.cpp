@@ -4,14 +4,14 @@
 
 namespace shell {
 
-void chooseFromList(AppHandle& app, std::string title, std::vector<std::string> items,
+void chooseFromList(AppHandle& app, ListChooserTexts texts, std::vector<std::string> items,
                     std::function<void(std::optional<std::size_t>)> done) {
   auto runtime = app.shared().runtime;
   if (!runtime) {
     done(std::nullopt);
     return;
   }
-  runtime->chooseFromList(std::move(title), std::move(items), std::move(done));
+  runtime->chooseFromList(std::move(texts), std::move(items), std::move(done));
 }
 
 }  // namespace shell

@@ -315,11 +315,12 @@ void HidService::requestDevice(PageRequest& req, Responder reply) {
     labels.push_back(deviceLabel(d));
   }
   chooserOpen_ = true;
-  const std::string title = labels.empty() ? "No compatible HID device found"
-                                           : "Select a HID device to connect";
+  const ChooserTexts texts = hooks_.chooserTexts ? hooks_.chooserTexts() : ChooserTexts{};
+  shell::ListChooserTexts dialog{labels.empty() ? texts.noneTitle : texts.selectTitle, texts.cancelLabel,
+                                 texts.acceptLabel};
   std::weak_ptr<HidService> weak = weak_from_this();
   hooks_.chooseFromList(
-      title, labels,
+      std::move(dialog), labels,
       [weak, physicalIds, filters = req.filters, exclusions = req.exclusionFilters,
        reply](std::optional<std::size_t> choice) {
         auto self = weak.lock();

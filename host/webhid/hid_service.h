@@ -24,18 +24,31 @@
 #include "outbound_queue.h"
 #include "page_request.h"
 #include "report_descriptor.h"
+#include "shell/chooser.h"
 
 namespace webhid {
 
 class OpenDevice;
 
+// The device chooser's own texts. The application gives them in the language of its page; these
+// are the English ones.
+struct ChooserTexts {
+  std::string selectTitle = "Select a HID device to connect";  // devices to choose from
+  std::string noneTitle = "No compatible HID device found";    // none matches the request
+  std::string cancelLabel = "_Cancel";
+  std::string acceptLabel = "_OK";
+};
+
 struct ServiceHooks {
   std::function<void(std::function<void()>)> runOnMainThread;  // from any thread
   std::function<void(std::function<void()>)> runInBackground;  // may block
   // A modal list; done runs on the main thread with the index, or nothing when cancelled.
-  std::function<void(std::string title, std::vector<std::string> items,
+  std::function<void(shell::ListChooserTexts texts, std::vector<std::string> items,
                      std::function<void(std::optional<std::size_t>)> done)>
       chooseFromList;
+  // The chooser's texts as they are when it opens (the page's language may have changed since
+  // the last time); unset: the English ones.
+  std::function<ChooserTexts()> chooserTexts;
   std::function<void(const std::string&)> log;  // one line for standard error
 };
 

@@ -40,6 +40,7 @@ std::shared_ptr<HidBackend> makeBackend(const WebHidOptions& options) {
 // The service starts with the first message of the page, when the application exists.
 struct ServiceHolder {
   WebHidOptions options;
+  ChooserTextsSource chooserTexts;
   std::shared_ptr<HidService> service;
 
   HidService& get(shell::AppHandle& app) {
@@ -47,10 +48,13 @@ struct ServiceHolder {
     ServiceHooks hooks;
     hooks.runOnMainThread = [app](std::function<void()> fn) mutable { app.runOnMainThread(std::move(fn)); };
     hooks.runInBackground = [app](std::function<void()> fn) mutable { app.spawnTask(std::move(fn)); };
-    hooks.chooseFromList = [app](std::string title, std::vector<std::string> items,
+    hooks.chooseFromList = [app](shell::ListChooserTexts texts, std::vector<std::string> items,
                                  std::function<void(std::optional<std::size_t>)> done) mutable {
-      shell::chooseFromList(app, std::move(title), std::move(items), std::move(done));
+      shell::chooseFromList(app, std::move(texts), std::move(items), std::move(done));
     };
+    if (chooserTexts) {
+      hooks.chooserTexts = [app, source = chooserTexts]() mutable { return source(app); };
+    }
     hooks.log = logLine;
     ServiceOptions serviceOptions;
     serviceOptions.scriptControls = options.fakeHidScript.has_value();
@@ -138,29 +142,31 @@ std::string navigatorHidScript(bool scriptControls) {
   return std::string(kNavigatorHidSource) + "(" + config.dump() + ");\n";
 }
 
-shell::PageExtension makeWebHidExtension(const WebHidOptions& options) {
-  shell::PageExtension extension;
+WebHidExtension makeWebHidExtension(const WebHidOptions& options, ChooserTextsSource chooserTexts) {
+  WebHidExtension made;
+  shell::PageExtension& extension = made.extension;
   extension.name = kChannelName;
   extension.browserFeature = "WebHID";  // present where the window's browser arguments enable it
 
   if (options.simulate) {
     auto script = assets::lookupAsset(assets::embeddedAssetTable(), kSimulatorAsset);
     if (script) {
-      logLine("webhid: simulated KORVELINE J7 in place of WebHID (--simulate)");
+      made.startLine = "webhid: simulated KORVELINE J7 in place of WebHID (--simulate)";
       extension.documentStartScript = simulatorConfigScript(options);
       extension.documentStartScript.append(script->begin(), script->end());
       extension.onMessage = [](shell::AppHandle&, shell::PageMessage message) {
         message.reply.reject("NotAllowedError: WebHID is simulated in this run.");
       };
-      return extension;
+      return made;
     }
-    logLine(std::string("webhid: --simulate needs ") + kSimulatorAsset +
-            " in the embedded UI, which this build lacks; using real HID devices");
+    made.startLine = std::string("webhid: --simulate needs ") + kSimulatorAsset +
+                     " in the embedded UI, which this build lacks; using real HID devices";
   }
 
   extension.documentStartScript = navigatorHidScript(options.fakeHidScript.has_value());
   auto holder = std::make_shared<ServiceHolder>();
   holder->options = options;
+  holder->chooserTexts = std::move(chooserTexts);
   extension.onMessage = [holder](shell::AppHandle& app, shell::PageMessage message) {
     // The shell already refused everything but local pages of window "main"; check again here,
     // since this channel reaches hardware.
@@ -173,7 +179,7 @@ shell::PageExtension makeWebHidExtension(const WebHidOptions& options) {
                                    Responder{[reply](nlohmann::json v) { reply.resolve(std::move(v)); },
                                              [reply](std::string e) { reply.reject(std::move(e)); }});
   };
-  return extension;
+  return made;
 }
 
 }  // namespace webhid

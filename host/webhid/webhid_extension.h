@@ -9,10 +9,12 @@
 //                       controls in the page (the test build of the program only)
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "hid_service.h"
 #include "shell/page_extension.h"
 
 namespace webhid {
@@ -43,6 +45,18 @@ std::string udevRuleHint();
 // The script that sets the simulator's options before it runs (empty when all are defaults).
 std::string simulatorConfigScript(const WebHidOptions& options);
 
-shell::PageExtension makeWebHidExtension(const WebHidOptions& options);
+// The device chooser's texts in the application's language, asked each time it opens.
+using ChooserTextsSource = std::function<ChooserTexts(shell::AppHandle&)>;
+
+struct WebHidExtension {
+  shell::PageExtension extension;
+  // What stands in for navigator.hid in this run, for standard error ("" for real devices). The
+  // caller says it once this process runs the application: a start that only hands over to the
+  // running instance opens nothing.
+  std::string startLine;
+};
+
+// chooserTexts unset: the chooser speaks English.
+WebHidExtension makeWebHidExtension(const WebHidOptions& options, ChooserTextsSource chooserTexts = {});
 
 }  // namespace webhid

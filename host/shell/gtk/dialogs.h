@@ -3,12 +3,13 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/chooser.h"
 #include "shell/file_dialog.h"
 
 namespace shell::gtk {
 
 void runFileDialog(GtkWindow* parent, FileDialogRequest request, FileDialogDone done);
-void runListChooser(GtkWindow* parent, const std::string& title, const std::vector<std::string>& items,
+void runListChooser(GtkWindow* parent, const ListChooserTexts& texts, const std::vector<std::string>& items,
                     std::function<void(std::optional<std::size_t>)> done);
 
 }  // namespace shell::gtk

@@ -193,13 +193,13 @@ void GtkRuntime::showFileDialog(FileDialogRequest request, FileDialogDone done) 
   });
 }
 
-void GtkRuntime::chooseFromList(std::string title, std::vector<std::string> items,
+void GtkRuntime::chooseFromList(ListChooserTexts texts, std::vector<std::string> items,
                                 std::function<void(std::optional<std::size_t>)> done) {
   std::weak_ptr<GtkRuntime> weak = shared_from_this();
-  runOnMainThread([weak, title = std::move(title), items = std::move(items), done = std::move(done)]() mutable {
+  runOnMainThread([weak, texts = std::move(texts), items = std::move(items), done = std::move(done)]() mutable {
     auto self = weak.lock();
     if (!self) return;
-    runListChooser(self->mainGtkWindow(), title, items, std::move(done));
+    runListChooser(self->mainGtkWindow(), texts, items, std::move(done));
   });
 }
 

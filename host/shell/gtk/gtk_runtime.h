@@ -31,7 +31,7 @@ class GtkRuntime : public AppRuntime, public std::enable_shared_from_this<GtkRun
   void runOnMainThread(std::function<void()> fn) override;
   void evalScript(std::string_view windowLabel, std::string js) override;
   void showFileDialog(FileDialogRequest request, FileDialogDone done) override;
-  void chooseFromList(std::string title, std::vector<std::string> items,
+  void chooseFromList(ListChooserTexts texts, std::vector<std::string> items,
                       std::function<void(std::optional<std::size_t>)> done) override;
   Result<void> openUriWithDefaultApp(const std::string& uri) override;
 

@@ -13,6 +13,7 @@
 #include "load_report.h"
 #include "shell/page_channel.h"
 #include "webview.h"
+#include "work_area.h"
 
 namespace shell::gtk {
 
@@ -52,22 +53,9 @@ void GtkWindowBackend::create(const AppContext& context) {
   gtk_window_set_role(window, config_.label.c_str());
 
   // The minimum wins over the requested size, and the window manager holds it.
-  int minWidth = config_.minWidth.value_or(0), minHeight = config_.minHeight.value_or(0);
-  gtk_window_set_default_size(window, std::max(config_.width, minWidth),
-                              std::max(config_.height, minHeight));
-  GdkGeometry hints{};
-  int hintMask = 0;
-  if (config_.minWidth || config_.minHeight) {
-    hints.min_width = minWidth;
-    hints.min_height = minHeight;
-    hintMask |= GDK_HINT_MIN_SIZE;
-  }
-  if (config_.maxWidth || config_.maxHeight) {
-    hints.max_width = config_.maxWidth.value_or(G_MAXINT16);
-    hints.max_height = config_.maxHeight.value_or(G_MAXINT16);
-    hintMask |= GDK_HINT_MAX_SIZE;
-  }
-  if (hintMask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hintMask));
+  const WindowSize wanted = wantedSize();
+  gtk_window_set_default_size(window, wanted.width, wanted.height);
+  setSizeLimits({config_.minWidth.value_or(0), config_.minHeight.value_or(0)});
 
   gtk_window_set_resizable(window, config_.resizable);
   gtk_window_set_decorated(window, config_.decorations);
@@ -120,9 +108,13 @@ void GtkWindowBackend::create(const AppContext& context) {
   g_signal_connect(window_, "configure-event", G_CALLBACK(onConfigure), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
   g_signal_connect(view_, "close", G_CALLBACK(onViewClose), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(onFirstMap), this);
 
   if (config_.maximized) gtk_window_maximize(window);
   if (config_.fullscreen) gtk_window_fullscreen(window);
+  // Before mapping, so that the window opens where it fits rather than jumping there.
+  gtk_widget_realize(window_);
+  fitIntoWorkArea(false);
   if (config_.visible) {
     gtk_widget_show_all(window_);
     if (config_.focus) gtk_window_present(window);
@@ -130,6 +122,65 @@ void GtkWindowBackend::create(const AppContext& context) {
     gtk_widget_show(GTK_WIDGET(view_));
   }
   loadStartPage(view_, config_.url);
+}
+
+WindowSize GtkWindowBackend::wantedSize() const {
+  return {std::max(config_.width, config_.minWidth.value_or(0)), std::max(config_.height, config_.minHeight.value_or(0))};
+}
+
+void GtkWindowBackend::setSizeLimits(WindowSize minimum) {
+  GdkGeometry hints{};
+  int hintMask = 0;
+  if (config_.minWidth || config_.minHeight) {
+    hints.min_width = minimum.width;
+    hints.min_height = minimum.height;
+    hintMask |= GDK_HINT_MIN_SIZE;
+  }
+  if (config_.maxWidth || config_.maxHeight) {
+    hints.max_width = config_.maxWidth.value_or(G_MAXINT16);
+    hints.max_height = config_.maxHeight.value_or(G_MAXINT16);
+    hintMask |= GDK_HINT_MAX_SIZE;
+  }
+  if (hintMask) gtk_window_set_geometry_hints(gtkWindow(), nullptr, &hints, static_cast<GdkWindowHints>(hintMask));
+}
+
+// On a screen whose work area cannot hold the window with its frame: the largest size that fits,
+// centred, with a minimum no larger. Before mapping the frame is what the window manager says
+// it will be; once mapped, the real one corrects that where the manager did not say.
+void GtkWindowBackend::fitIntoWorkArea(bool mapped) {
+  if (config_.maximized || config_.fullscreen) return;  // the window manager sizes those
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (!gdk) return;
+  const ScreenRect area = mapped ? workAreaOfWindow(gdk) : workAreaForNewWindow(window_);
+  if (area.width <= 0 || area.height <= 0) return;
+  const WindowSize minimum{config_.minWidth.value_or(0), config_.minHeight.value_or(0)};
+  const WindowFit fit = fitToWorkArea(wantedSize(), minimum, mapped ? currentFrame(gdk) : expectedFrame(gdk), area);
+  if (fit.fits) return;
+  if (mapped) {
+    const ScreenRect outer = outerRect(gdk);
+    const bool inside = outer.x >= area.x && outer.y >= area.y && outer.x + outer.width <= area.x + area.width &&
+                        outer.y + outer.height <= area.y + area.height;
+    if (inside) return;  // placed before mapping already
+  }
+  g_log("j7-shell", G_LOG_LEVEL_DEBUG, "window \"%s\" fitted to its monitor's work area of %d x %d %s: %d x %d",
+        config_.label.c_str(), area.width, area.height, mapped ? "once mapped" : "before mapping", fit.size.width,
+        fit.size.height);
+  setSizeLimits(fit.minimum);
+  if (mapped) {
+    gtk_window_resize(gtkWindow(), fit.size.width, fit.size.height);
+  } else {
+    gtk_window_set_default_size(gtkWindow(), fit.size.width, fit.size.height);
+  }
+  if (!(config_.x && config_.y)) {
+    gtk_window_set_position(gtkWindow(), GTK_WIN_POS_NONE);
+    gtk_window_move(gtkWindow(), fit.x, fit.y);
+  }
+}
+
+gboolean GtkWindowBackend::onFirstMap(GtkWidget* widget, GdkEvent*, gpointer self) {
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(onFirstMap), self);
+  static_cast<GtkWindowBackend*>(self)->fitIntoWorkArea(true);
+  return FALSE;
 }
 
 // The window's own colour from its first frame: the X server fills the window with it when it is

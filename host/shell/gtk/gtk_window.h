@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/app_context.h"
+#include "shell/window_fit.h"
 #include "shell/window.h"
 
 namespace shell::gtk {
@@ -41,6 +42,10 @@ class GtkWindowBackend : public WindowBackend, public std::enable_shared_from_th
   WindowEvent emit(WindowEventKind kind);
 
  private:
+  WindowSize wantedSize() const;
+  void setSizeLimits(WindowSize minimum);
+  void fitIntoWorkArea(bool mapped);
+  static gboolean onFirstMap(GtkWidget*, GdkEvent*, gpointer self);
   void paintBackground();
   void paintViewBackground();
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);

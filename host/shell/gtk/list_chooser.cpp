@@ -2,12 +2,12 @@
 
 namespace shell::gtk {
 
-void runListChooser(GtkWindow* parent, const std::string& title, const std::vector<std::string>& items,
+void runListChooser(GtkWindow* parent, const ListChooserTexts& texts, const std::vector<std::string>& items,
                     std::function<void(std::optional<std::size_t>)> done) {
-  GtkWidget* dialog = gtk_dialog_new_with_buttons(title.c_str(), parent,
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(texts.title.c_str(), parent,
                                                   GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                                  "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_ACCEPT,
-                                                  nullptr);
+                                                  texts.cancelLabel.c_str(), GTK_RESPONSE_CANCEL,
+                                                  texts.acceptLabel.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_window_set_role(GTK_WINDOW(dialog), "list-chooser");
   gtk_window_set_default_size(GTK_WINDOW(dialog), 420, 300);
   GtkWidget* list = gtk_list_box_new();

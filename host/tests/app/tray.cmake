@@ -2,6 +2,7 @@
 # host/tests/app/CMakeLists.txt).
 find_package(PNG REQUIRED)
 add_executable(tray_tests
+  ${CMAKE_CURRENT_LIST_DIR}/chooser_texts_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_command_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_icon_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tray_labels_test.cpp

@@ -69,7 +69,7 @@ class FakeRuntime final : public shell::AppRuntime {
   }
   void evalScript(std::string_view, std::string) override {}
   void showFileDialog(shell::FileDialogRequest, shell::FileDialogDone) override {}
-  void chooseFromList(std::string, std::vector<std::string>,
+  void chooseFromList(shell::ListChooserTexts, std::vector<std::string>,
                       std::function<void(std::optional<std::size_t>)>) override {}
   shell::Result<void> openUriWithDefaultApp(const std::string&) override { return {}; }
 

@@ -36,6 +36,23 @@ describe('single instance', () => {
   });
 });
 
+describe('what a start says it runs', () => {
+  test('a second start with --simulate hands over without claiming the simulated mouse', async (t) => {
+    const home = isolatedHome('j7-instance-simulate-');
+    const first = await startSession({ args: ['--simulate'], env: home.env });
+    t.after(async () => { await first.close(); home.cleanup(); });
+    const said = () => first.driver.log.match(/^webhid: simulated KORVELINE J7 in place of WebHID \(--simulate\)$/gm) ?? [];
+    await waitFor(() => said().length > 0, { what: 'the instance to name the simulated mouse' });
+
+    const second = startHost({ binary: hostBinary(), args: ['--simulate'], env: home.env });
+    const { code } = await waitForExit(second);
+    assert.equal(code, 0, second.stderr());
+    assert.doesNotMatch(second.stderr(), /simulated KORVELINE J7/);
+    // The instance said it once.
+    assert.equal(said().length, 1);
+  });
+});
+
 describe('many starts at once', () => {
   test('20 simultaneous starts give one window and one tray icon; the others exit with 0', async (t) => {
     const home = isolatedHome('j7-instances-');

@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { isolatedHome, startSession, testHostBinary, waitFor, x11 } from './lib/index.mjs';
+import { acceptChooser, cancelChooser } from './lib/chooser.mjs';
+import { isolatedHome, startSession, testHostBinary, waitFor } from './lib/index.mjs';
 
 const fakeScript = fileURLToPath(new URL('../webhid/fixtures/j7-fake.json', import.meta.url));
 const configFilter = [{ usagePage: 0xff01, usage: 0x10 }];
@@ -44,19 +45,6 @@ async function removeHome(home) {
 
 async function gestureResult(session) {
   return waitFor(() => session.execute('return window.__gestureResult'), { what: 'the gesture result' });
-}
-
-// The chooser is the shell's GTK dialog, first row selected: press its OK button (Alt+O).
-async function acceptChooser() {
-  const id = await x11.waitForWindow({ name: 'Select a HID device' });
-  await x11.activateWindow(id).catch(() => {});
-  await x11.sendKey(id, 'alt+o');
-}
-
-async function cancelChooser() {
-  const id = await x11.waitForWindow({ name: 'Select a HID device|No compatible HID device' });
-  await x11.activateWindow(id).catch(() => {});
-  await x11.sendKey(id, 'Escape');
 }
 
 describe('WebHID with the fake backend', () => {

@@ -33,7 +33,7 @@ class FakeRuntime final : public shell::AppRuntime {
     if (!dialogAnswers.empty()) dialogAnswers.pop_front();
     done(answer);
   }
-  void chooseFromList(std::string, std::vector<std::string>,
+  void chooseFromList(shell::ListChooserTexts, std::vector<std::string>,
                       std::function<void(std::optional<std::size_t>)> done) override {
     done(std::nullopt);
   }

@@ -255,7 +255,7 @@ TEST_F(HidrawUnderUmockdev, TheServiceGrantsOpensExchangesAndHearsPlugs) {
   hooks.runOnMainThread = [&](std::function<void()> fn) { loop.post(std::move(fn)); };
   hooks.runInBackground = [&](std::function<void()> fn) { loop.background(std::move(fn)); };
   std::vector<std::string> offered;
-  hooks.chooseFromList = [&](std::string, std::vector<std::string> items, std::function<void(std::optional<std::size_t>)> done) {
+  hooks.chooseFromList = [&](shell::ListChooserTexts, std::vector<std::string> items, std::function<void(std::optional<std::size_t>)> done) {
     offered = items;
     loop.post([done] { done(0); });
   };

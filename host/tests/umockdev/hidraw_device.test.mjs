@@ -7,6 +7,7 @@ import { chmodSync, readFileSync, readdirSync, readlinkSync, writeFileSync } fro
 import { join } from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
+import { acceptChooser } from '../e2e/lib/chooser.mjs';
 import { hostBinary, waitFor, x11 } from '../e2e/lib/index.mjs';
 import { clickWhenReady, confirmFirmwareUpgrade, findAll, installPageProbe, pageProbeReport, removeHome, saveScreenshot, shellQuote, showTab, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from '../e2e/lib/ui.mjs';
 import { isolatedHome } from '../e2e/lib/env.mjs';
@@ -29,13 +30,6 @@ const tiles = (session) =>
     n.getAttribute('data-action-type') === '2' ? Number(n.getAttribute('data-delay')) : n.getAttribute('data-web-code') + ' ' + n.getAttribute('data-action'))`);
 const BACKSPACE = '\uE003';
 const SELECTED_DPI_FIELD = '[data-panel="mousedpi"] [data-testid="dpi-level"][data-selected] [data-testid="dpi-field"]';
-
-// The chooser is the shell's GTK dialog, first row selected: press its OK button (Alt+O).
-async function acceptChooser() {
-  const id = await x11.waitForWindow({ name: 'Select a HID device' });
-  await x11.activateWindow(id).catch(() => {});
-  await x11.sendKey(id, 'alt+o');
-}
 
 /** Opens the device page of the cable mouse from the home page and waits for its settings read. */
 async function openDevicePage(session) {

@@ -69,13 +69,26 @@ TEST(WebHidOptions, TheShippedProgramRefusesTheFakeDevices) {
 }
 
 TEST(WebHidExtension, InjectsNavigatorHidWithItsChannel) {
-  auto extension = makeWebHidExtension(WebHidOptions{});
+  auto [extension, startLine] = makeWebHidExtension(WebHidOptions{});
+  EXPECT_EQ(startLine, "");  // real devices: nothing to say
   EXPECT_EQ(extension.name, kChannelName);
   EXPECT_NE(extension.documentStartScript.find("Navigator.prototype, 'hid'"), std::string::npos);
   // The test hook exists only with the fake backend.
   EXPECT_NE(extension.documentStartScript.find(R"("scriptControls":false)"), std::string::npos);
   EXPECT_NE(navigatorHidScript(true).find(R"("scriptControls":true)"), std::string::npos);
   EXPECT_TRUE(extension.onMessage);
+}
+
+// A start that only hands over to the running instance makes the extension too, and must not
+// claim to run the simulated mouse: making it says nothing, and the caller prints its line.
+TEST(WebHidExtension, TheSimulatedMouseIsNamedByItsStartLineNotWhenMade) {
+  WebHidOptions options;
+  options.simulate = true;
+  testing::internal::CaptureStderr();
+  auto made = makeWebHidExtension(options);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(made.startLine, "webhid: simulated KORVELINE J7 in place of WebHID (--simulate)");
+  EXPECT_NE(made.extension.documentStartScript.find("__j7sim"), std::string::npos);
 }
 
 TEST(WebHidExtension, TheRuleHintNamesTheShippedRule) {

@@ -110,13 +110,14 @@ class HidServiceTest : public ::testing::Test {
     ServiceHooks hooks;
     hooks.runOnMainThread = [this](std::function<void()> fn) { loop_.post(std::move(fn)); };
     hooks.runInBackground = [this](std::function<void()> fn) { loop_.background(std::move(fn)); };
-    hooks.chooseFromList = [this](std::string title, std::vector<std::string> items,
+    hooks.chooseFromList = [this](shell::ListChooserTexts texts, std::vector<std::string> items,
                                   std::function<void(std::optional<std::size_t>)> done) {
-      chooserTitle_ = title;
+      chooserTexts_ = texts;
       chooserItems_ = items;
       auto choice = nextChoice_;
       loop_.post([done, choice] { done(choice); });
     };
+    hooks.chooserTexts = [this] { return textsGiven_; };
     hooks.log = [this](const std::string& line) {
       std::lock_guard lock(logMutex_);
       log_ += line + "\n";
@@ -214,7 +215,8 @@ class HidServiceTest : public ::testing::Test {
   std::shared_ptr<HidService> service_;
   std::vector<json> events_;
   std::optional<std::size_t> nextChoice_;
-  std::string chooserTitle_;
+  ChooserTexts textsGiven_;  // what the application says the chooser's texts are
+  shell::ListChooserTexts chooserTexts_;
   std::vector<std::string> chooserItems_;
   int settleCount_ = 0;
   std::mutex logMutex_;
@@ -236,6 +238,29 @@ TEST_F(HidServiceTest, ChooserListsMatchingPhysicalDevicesAndCancelGrantsNothing
   // not the receiver that is not plugged in.
   EXPECT_EQ(chooserItems_, (std::vector<std::string>{"KORVELINE J7 (a8a4:5001)", "LOCKED J7 (3837:0001)"}));
   EXPECT_EQ(call({{"op", "getDevices"}}).value, json::array());
+}
+
+TEST_F(HidServiceTest, TheChooserSpeaksTheTextsGivenWhenItOpens) {
+  nextChoice_ = std::nullopt;
+  const json nothingMatches = json::array({{{"vendorId", 0x0001}}});
+  const ChooserTexts chinese{"选择要连接的 HID 设备", "未找到兼容的 HID 设备", "取消(_C)", "确定(_O)"};
+  struct Case {
+    ChooserTexts given;
+    json filters;
+    shell::ListChooserTexts shown;
+  } cases[] = {
+      {ChooserTexts{}, kConfigFilter, {"Select a HID device to connect", "_Cancel", "_OK"}},
+      {chinese, kConfigFilter, {"选择要连接的 HID 设备", "取消(_C)", "确定(_O)"}},
+      {chinese, nothingMatches, {"未找到兼容的 HID 设备", "取消(_C)", "确定(_O)"}},
+      {ChooserTexts{}, nothingMatches, {"No compatible HID device found", "_Cancel", "_OK"}},
+  };
+  for (const auto& c : cases) {
+    textsGiven_ = c.given;
+    call({{"op", "requestDevice"}, {"filters", c.filters}});
+    EXPECT_EQ(chooserTexts_.title, c.shown.title);
+    EXPECT_EQ(chooserTexts_.cancelLabel, c.shown.cancelLabel);
+    EXPECT_EQ(chooserTexts_.acceptLabel, c.shown.acceptLabel);
+  }
 }
 
 TEST_F(HidServiceTest, ChoosingGrantsEveryInterfaceOfTheDeviceAndPersists) {
@@ -525,7 +550,7 @@ TEST_F(HidServiceTest, ASecondChooserWhileOneIsOpenIsRefused) {
   ServiceHooks hooks;
   hooks.runOnMainThread = [this](std::function<void()> fn) { loop_.post(std::move(fn)); };
   hooks.runInBackground = [this](std::function<void()> fn) { loop_.background(std::move(fn)); };
-  hooks.chooseFromList = [&](std::string, std::vector<std::string>, std::function<void(std::optional<std::size_t>)> done) {
+  hooks.chooseFromList = [&](shell::ListChooserTexts, std::vector<std::string>, std::function<void(std::optional<std::size_t>)> done) {
     pending = std::move(done);
   };
   hooks.log = [](const std::string&) {};

@@ -125,3 +125,43 @@ export async function stackingOrder() {
   const { stdout } = await run('xprop', ['-root', '_NET_CLIENT_LIST_STACKING']);
   return [...stdout.matchAll(/0x[0-9a-f]+/g)].map((m) => Number(m[0]));
 }
+
+/** A client window's place on the screen and size, without its frame (xwininfo). */
+export async function clientGeometry(id) {
+  const { stdout } = await run('xwininfo', ['-id', String(id)]);
+  const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(stdout)[1]);
+  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+}
+
+/** The frame the window manager draws around a client window (_NET_FRAME_EXTENTS), or null. */
+export async function frameExtents(id) {
+  const { stdout } = await run('xprop', ['-id', String(id), '_NET_FRAME_EXTENTS']);
+  const m = /=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)/.exec(stdout);
+  return m && { left: Number(m[1]), right: Number(m[2]), top: Number(m[3]), bottom: Number(m[4]) };
+}
+
+/** A window with its frame: { x, y, width, height } on the screen. */
+export async function outerGeometry(id) {
+  const client = await clientGeometry(id);
+  const frame = (await frameExtents(id)) ?? { left: 0, right: 0, top: 0, bottom: 0 };
+  return {
+    x: client.x - frame.left,
+    y: client.y - frame.top,
+    width: client.width + frame.left + frame.right,
+    height: client.height + frame.top + frame.bottom,
+  };
+}
+
+/** The screen less its panels, as the window manager says (_NET_WORKAREA of the first desktop). */
+export async function workArea() {
+  const { stdout } = await run('xprop', ['-root', '_NET_WORKAREA']);
+  const [x, y, width, height] = /=\s*([\d, ]+)/.exec(stdout)[1].split(',').map(Number);
+  return { x, y, width, height };
+}
+
+/** The minimum size the window asks the window manager to hold (WM_NORMAL_HINTS), or null. */
+export async function minimumSize(id) {
+  const { stdout } = await run('xprop', ['-id', String(id), 'WM_NORMAL_HINTS']);
+  const m = /minimum size: (\d+) by (\d+)/.exec(stdout);
+  return m && { width: Number(m[1]), height: Number(m[2]) };
+}

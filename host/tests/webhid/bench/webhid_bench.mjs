@@ -3,7 +3,8 @@
 // per second reach the page from a 1,000 Hz stream, with a check that none is lost.
 import { fileURLToPath } from 'node:url';
 
-import { isolatedHome, startSession, testHostBinary, waitFor, x11 } from '../../e2e/lib/index.mjs';
+import { acceptChooser } from '../../e2e/lib/chooser.mjs';
+import { isolatedHome, startSession, testHostBinary, waitFor } from '../../e2e/lib/index.mjs';
 
 const fakeScript = fileURLToPath(new URL('../fixtures/j7-fake.json', import.meta.url));
 const ROUND_TRIPS = 1000;
@@ -27,9 +28,7 @@ try {
      b.onclick = () => navigator.hid.requestDevice({ filters: [{ usagePage: 0xff01, usage: 0x10 }] })
        .then((list) => { window.__dev = list[0]; });`);
   await session.click(await session.findElement('#grant'));
-  const chooser = await x11.waitForWindow({ name: 'Select a HID device' });
-  await x11.activateWindow(chooser).catch(() => {});
-  await x11.sendKey(chooser, 'alt+o');
+  await acceptChooser();
   await waitFor(() => session.execute('return !!window.__dev'), { what: 'the granted device' });
 
   const trips = await session.evaluate(

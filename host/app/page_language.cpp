@@ -1,0 +1,35 @@
+#include "page_language.h"
+
+#include <atomic>
+#include <memory>
+
+#include "tray_labels.h"
+
+namespace app {
+
+namespace {
+
+struct PageLanguage {
+  std::atomic<HostLanguage> language{HostLanguage::Chinese};
+};
+
+PageLanguage& pageLanguageState(shell::AppHandle& app) {
+  app.state().manage(std::make_shared<PageLanguage>());
+  return **app.state().tryGet<std::shared_ptr<PageLanguage>>();
+}
+
+}  // namespace
+
+HostLanguage hostLanguageFor(std::string_view languageCode) {
+  // The table's two Chinese texts: simplified (also every unknown code) and traditional.
+  const std::string_view quit = quitLabelFor(languageCode);
+  return quit == kDefaultQuitLabel || quit == "離開" ? HostLanguage::Chinese : HostLanguage::English;
+}
+
+void rememberPageLanguage(shell::AppHandle& app, std::string_view languageCode) {
+  pageLanguageState(app).language = hostLanguageFor(languageCode);
+}
+
+HostLanguage pageLanguage(shell::AppHandle& app) { return pageLanguageState(app).language; }
+
+}  // namespace app

@@ -1,0 +1,52 @@
+// The device chooser speaks the UI's language: Chinese in the default UI, English once the user
+// chooses English, Chinese again after choosing it back. Its title and both buttons are read as
+// a screen reader reads them (AT-SPI), on the real program with the scripted fake mouse.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { accessibilityBus, dialogs, waitForDialog } from './lib/a11y.mjs';
+import { ANY_TITLE, CHOOSER_BUTTONS, CHOOSER_TITLES, cancelChooser } from './lib/chooser.mjs';
+import { isolatedHome, testHostBinary, waitFor } from './lib/index.mjs';
+import { byText, clickWhenReady, removeHome, startUiHost, texts, waitForHomePage, waitForValue } from './lib/ui.mjs';
+
+const fakeScript = fileURLToPath(new URL('../webhid/fixtures/j7-fake.json', import.meta.url));
+
+async function chooseLanguage(session, label) {
+  await clickWhenReady(session, '[data-testid="language-menu-button"]');
+  await clickWhenReady(session, byText('button[@role="menuitemradio"]', label), { using: 'xpath' });
+  await waitForValue(() => texts(session, '[data-testid="language-menu-button"]'), [label], { what: `the UI in ${label}` });
+}
+
+describe('the device chooser', () => {
+  let home;
+  let bus;
+  let host;
+
+  before(async () => {
+    home = isolatedHome('j7-chooser-language-');
+    bus = await accessibilityBus(home);
+    host = await startUiHost({ binary: testHostBinary(), args: [`--fake-hid=${fakeScript}`], env: bus.env, home });
+  });
+  after(async () => {
+    await host?.close();
+    await bus?.stop();
+    if (home) await removeHome(home);
+  });
+
+  test('speaks the UI\'s language, and follows it when the user switches', async () => {
+    const { session } = host;
+    await waitForHomePage(session);
+    const seen = [];
+    for (const [menuLabel, language] of [[null, 'zh_CN'], ['English', 'en_US'], ['简体中文', 'zh_CN']]) {
+      if (menuLabel) await chooseLanguage(session, menuLabel);
+      await clickWhenReady(session, '[data-testid="add-device"]');
+      const chooser = await waitForDialog(bus, ANY_TITLE);
+      seen.push(chooser);
+      await cancelChooser();
+      await waitFor(async () => (await dialogs(bus, ANY_TITLE)).length === 0, { what: 'the chooser to close' });
+    }
+    const shown = (language) => ({ title: CHOOSER_TITLES[language].select, buttons: CHOOSER_BUTTONS[language] });
+    assert.deepEqual(seen, [shown('zh_CN'), shown('en_US'), shown('zh_CN')]);
+  });
+});
