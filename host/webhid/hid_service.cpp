@@ -195,6 +195,16 @@ void HidService::removeDevice(std::map<std::uint64_t, PresentDevice>::iterator i
   devices_.erase(it);
 }
 
+void HidService::onDeviceGone(std::uint64_t id, std::uint64_t ticket) {
+  if (stopped_) return;
+  auto it = devices_.find(id);
+  // Gone already (its unplug came first), or closed or opened again since: nothing to tell.
+  if (it == devices_.end() || it->second.ticket != ticket || it->second.state != State::Open) return;
+  // The same end as an unplug: the remove event that may follow finds nothing left, and a later
+  // plug of the same node is a new device.
+  removeDevice(it, true);
+}
+
 void HidService::stopInBackground(std::shared_ptr<OpenDevice> device, std::function<void()> then) {
   auto outbound = outbound_;
   hooks_.runInBackground([device = std::move(device), then = std::move(then), outbound]() mutable {
@@ -417,6 +427,10 @@ void HidService::finishOpen(std::uint64_t id, std::uint64_t ticket, OpenResult r
   params.usesReportIds = d.descriptor && d.descriptor->usesReportIds;
   params.maxInputBytes = d.descriptor ? d.descriptor->maxReportSize(ReportKind::Input) : 4096;
   params.label = deviceLabel(d) + " at " + d.info.path;
+  std::weak_ptr<HidService> weak = weak_from_this();
+  params.onGone = [weak, id, ticket] {
+    if (auto self = weak.lock()) self->onDeviceGone(id, ticket);
+  };
   d.open = std::make_shared<OpenDevice>(std::move(result.connection), params, outbound_, hooks_.log);
   d.open->start();
   d.state = State::Open;

@@ -104,6 +104,8 @@ class HidService : public std::enable_shared_from_this<HidService> {
   void onHotplug(const HotplugEvent& event, const std::optional<HidDeviceInfo>& arrived);
   void addDevice(const HidDeviceInfo& info, bool announce);
   void removeDevice(std::map<std::uint64_t, PresentDevice>::iterator it, bool announce);
+  // A read or write of the open device found it gone, with or without a remove event to come.
+  void onDeviceGone(std::uint64_t id, std::uint64_t ticket);
   void stopInBackground(std::shared_ptr<OpenDevice> device, std::function<void()> then);
 
   PresentDevice* grantedDevice(std::uint64_t id);

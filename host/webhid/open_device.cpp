@@ -59,20 +59,11 @@ void OpenDevice::stop() {
 void OpenDevice::readLoop() {
   // One byte more than the largest report for the report id; at least a full-speed packet.
   std::vector<std::uint8_t> buffer(std::max<std::size_t>(params_.maxInputBytes + 1, 65));
-  for (;;) {
-    {
-      std::lock_guard lock(jobsMutex_);
-      if (stopping_) return;
-    }
+  while (!isStopping()) {
     const int n = connection_->read(buffer, kReadTimeoutMs);
     if (n < 0) {
-      // Unplugged or failed; the hot-plug watcher reports the unplug itself.
-      bool stopping;
-      {
-        std::lock_guard lock(jobsMutex_);
-        stopping = stopping_;
-      }
-      if (!stopping) log_("webhid: reading from " + params_.label + " stopped (device gone or failed)");
+      // The hot-plug watcher may tell of the unplug later or never: say so now.
+      reportGone("reading from it failed");
       return;
     }
     if (n > 0) deliverInput(std::span(buffer.data(), static_cast<std::size_t>(n)));
@@ -85,12 +76,29 @@ void OpenDevice::deliverInput(std::span<const std::uint8_t> raw) {
     reportId = raw[0];
     raw = raw.subspan(1);
   }
-  OutboundEntry entry{params_.document,
-                      nlohmann::json{{"type", "inputreport"},
-                                     {"deviceId", params_.deviceId},
-                                     {"reportId", reportId},
-                                     {"data", base64Encode(raw)}},
-                      nullptr};
+  pushInOrder(OutboundEntry{params_.document,
+                            nlohmann::json{{"type", "inputreport"},
+                                           {"deviceId", params_.deviceId},
+                                           {"reportId", reportId},
+                                           {"data", base64Encode(raw)}},
+                            nullptr});
+}
+
+bool OpenDevice::isStopping() {
+  std::lock_guard lock(jobsMutex_);
+  return stopping_;
+}
+
+void OpenDevice::reportGone(const std::string& what) {
+  // A device closed on purpose fails its last read too; that is no news.
+  if (isStopping()) return;
+  std::call_once(goneOnce_, [&] {
+    log_("webhid: " + params_.label + " is gone (" + what + ")");
+    if (params_.onGone) pushInOrder(OutboundEntry{0, std::nullopt, params_.onGone});
+  });
+}
+
+void OpenDevice::pushInOrder(OutboundEntry entry) {
   std::lock_guard lock(orderMutex_);
   if (jobInFlight_) {
     held_.push_back(std::move(entry));
@@ -129,11 +137,8 @@ void OpenDevice::writeLoop() {
       case Job::Kind::ReceiveFeature: {
         std::vector<std::uint8_t> buffer(job.featureBytes + 1, 0);
         buffer[0] = job.reportId;
-        std::string error;
-        const int n = connection_->getFeatureReport(buffer, error);
-        if (n < 0) {
-          status = Status::failure(error);
-        } else {
+        const int n = connection_->getFeatureReport(buffer, status);
+        if (n >= 0) {
           buffer.resize(static_cast<std::size_t>(n));
           // Numbered reports keep their id in byte 0, as WebHID gives them; unnumbered ones
           // come back from hidraw behind a zero byte that is not part of the report.
@@ -143,11 +148,17 @@ void OpenDevice::writeLoop() {
         break;
       }
     }
-    std::lock_guard lock(orderMutex_);
-    complete(job, std::move(status), std::move(bytes));
-    for (auto& e : held_) outbound_->push(std::move(e));
-    held_.clear();
-    jobInFlight_ = false;
+    const bool gone = status.gone;
+    const std::string why = status.error;
+    {
+      std::lock_guard lock(orderMutex_);
+      complete(job, std::move(status), std::move(bytes));
+      for (auto& e : held_) outbound_->push(std::move(e));
+      held_.clear();
+      jobInFlight_ = false;
+    }
+    // After the failed transfer's completion: its caller hears of the failure first.
+    if (gone) reportGone("a transfer failed: " + why);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // One device the page opened: a reader thread that turns input reports into page events, and a
 // writer thread that carries out output and feature reports one after another, so neither blocks
-// the main loop.
+// the main loop. When either finds the device gone, the owner hears it once, on the main thread.
 
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +26,9 @@ class OpenDevice {
     bool usesReportIds = false;
     std::size_t maxInputBytes = 0;  // largest input report's data, 0 when it declares none
     std::string label;              // for log lines
+    // Runs on the main thread, once, in order with the input reports and completions before it,
+    // when a read or a transfer found the device gone (not after stop()).
+    std::function<void()> onGone;
   };
 
   struct Job {
@@ -52,6 +55,11 @@ class OpenDevice {
   void writeLoop();
   void complete(Job& job, Status status, std::vector<std::uint8_t> bytes);
   void deliverInput(std::span<const std::uint8_t> raw);
+  // From the reader or writer thread; what failed goes to the log line.
+  void reportGone(const std::string& what);
+  bool isStopping();
+  // Hands an entry to the main thread, behind the job in flight if there is one.
+  void pushInOrder(OutboundEntry entry);
 
   std::unique_ptr<HidConnection> connection_;
   Params params_;
@@ -70,6 +78,7 @@ class OpenDevice {
 
   std::thread reader_, writer_;
   std::once_flag stopOnce_;
+  std::once_flag goneOnce_;
 };
 
 }  // namespace webhid

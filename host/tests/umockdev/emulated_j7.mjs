@@ -37,7 +37,7 @@ export function loadSim(config = {}) {
 
 /**
  * Starts the testbed and the simulator. Nothing is plugged in: `plug(key)` plugs a product in.
- * Returns { env, sim, plug, unplug, isPlugged, outputs, inputs, close, stderr }; `env` is for the
+ * Returns { env, sim, plug, unplug, hangUp, isPlugged, outputs, inputs, close, stderr }; `env` is for the
  * program under test alone, never for the processes around it.
  */
 export async function startEmulatedJ7() {
@@ -132,11 +132,19 @@ export async function startEmulatedJ7() {
     await answer;
   }
 
+  /** The mouse dies without a word to udev: its nodes hang up, and udev lists it until `unplug`. */
+  async function hangUp(id = 'cable') {
+    if (!plugged.has(id)) return;
+    const answer = next('hung-up', id);
+    send({ cmd: 'hangup', id });
+    await answer;
+  }
+
   async function close() {
     send({ cmd: 'quit' });
     child.stdin.end();
     await waitFor(() => child.exitCode !== null || child.signalCode !== null, { timeout: 10000, what: 'the testbed to end' }).catch(() => child.kill('SIGKILL'));
   }
 
-  return { env, sim, plug, unplug, isPlugged: (id) => plugged.has(id), outputs, inputs, close, stderr: () => stderr };
+  return { env, sim, plug, unplug, hangUp, isPlugged: (id) => plugged.has(id), outputs, inputs, close, stderr: () => stderr };
 }

@@ -149,7 +149,17 @@ std::string hexOf(const std::vector<std::uint8_t>& bytes) {
 class HidrawUnderUmockdev : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(bed_.ready()) << "the umockdev testbed did not start"; }
+
+  // Plugs the cable in and opens its configuration node through the backend; null on failure.
+  std::unique_ptr<HidConnection> openCableConfig(HidrawBackend& backend) {
+    cableNodes_ = bed_.plugCable();
+    auto opened = backend.open(cableNodes_["config"]);
+    EXPECT_TRUE(opened.connection) << opened.error;
+    return std::move(opened.connection);
+  }
+
   Testbed bed_;
+  json cableNodes_;
 };
 
 TEST_F(HidrawUnderUmockdev, ListsBothInterfacesUnderOnePhysicalDevice) {
@@ -179,11 +189,11 @@ TEST_F(HidrawUnderUmockdev, ListsBothInterfacesUnderOnePhysicalDevice) {
 }
 
 TEST_F(HidrawUnderUmockdev, WritesWholeReportsAndReadsOneReportPerRead) {
-  const json nodes = bed_.plugCable();
   HidrawBackend backend;
-  auto opened = backend.open(nodes["config"]);
-  ASSERT_TRUE(opened.connection) << opened.error;
-  auto& connection = *opened.connection;
+  const auto opened = openCableConfig(backend);
+  ASSERT_TRUE(opened);
+  auto& connection = *opened;
+  const json& nodes = cableNodes_;
 
   const auto command = frame(0xF0, 63, 0x01);
   ASSERT_TRUE(connection.write(command).ok());
@@ -211,6 +221,30 @@ TEST_F(HidrawUnderUmockdev, WritesWholeReportsAndReadsOneReportPerRead) {
   int n = 0;
   for (int tries = 0; tries < 50 && n == 0; ++tries) n = connection.read(buffer, 100);
   EXPECT_EQ(n, -1);
+}
+
+// A mouse that dies without a word to udev: its node hangs up while udev and sysfs still list
+// it. Reads and writes then fail as for a device that is gone, and say so.
+TEST_F(HidrawUnderUmockdev, ANodeThatHangsUpFailsReadsAndWritesAsGone) {
+  HidrawBackend backend;
+  const auto opened = openCableConfig(backend);
+  ASSERT_TRUE(opened);
+  auto& connection = *opened;
+  bed_.send({{"cmd", "hangup"}, {"id", "cable"}});
+  ASSERT_FALSE(bed_.next("hung-up").is_null());
+
+  std::vector<std::uint8_t> buffer(256);
+  EXPECT_EQ(connection.read(buffer, 1000), -1);
+  const Status written = connection.write(frame(0xF0, 63, 0x01));
+  EXPECT_FALSE(written.ok());
+  EXPECT_TRUE(written.gone) << written.error;
+  Status feature;
+  buffer[0] = 0xF0;
+  EXPECT_EQ(connection.getFeatureReport(buffer, feature), -1);
+  EXPECT_TRUE(feature.gone) << feature.error;
+  EXPECT_TRUE(connection.sendFeatureReport(frame(0xF0, 8, 0x01)).gone);
+  // Only the node knows: the listing still has both interfaces.
+  EXPECT_EQ(backend.enumerate().size(), 2u);
 }
 
 TEST_F(HidrawUnderUmockdev, TheMonitorHearsPlugAndUnplugOfBothNodes) {
@@ -243,90 +277,148 @@ TEST_F(HidrawUnderUmockdev, TheMonitorHearsPlugAndUnplugOfBothNodes) {
   EXPECT_EQ(bed_.plugCable(), nodes);
 }
 
-// The HID service over the real backend: the chooser's grant covers both interfaces, a report
-// goes out whole and its answer comes back as one event, and an unplug and a replug reach the
-// page as disconnect and connect.
-TEST_F(HidrawUnderUmockdev, TheServiceGrantsOpensExchangesAndHearsPlugs) {
-  const json nodes = bed_.plugCable();
-  test::TestLoop loop;
-  const auto dir = std::filesystem::temp_directory_path() / ("hidraw-umockdev-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  ServiceHooks hooks;
-  hooks.runOnMainThread = [&](std::function<void()> fn) { loop.post(std::move(fn)); };
-  hooks.runInBackground = [&](std::function<void()> fn) { loop.background(std::move(fn)); };
-  std::vector<std::string> offered;
-  hooks.chooseFromList = [&](shell::ListChooserTexts, std::vector<std::string> items, std::function<void(std::optional<std::size_t>)> done) {
-    offered = items;
-    loop.post([done] { done(0); });
-  };
-  hooks.log = [](const std::string&) {};
-  auto service = HidService::create(std::make_shared<HidrawBackend>(), std::make_unique<GrantStore>(dir / "grants.json"), hooks, {});
-  service->start();
+// The HID service over the real backend, driven as the page drives it: one poll always
+// outstanding, its events collected in order.
+class PageOfService {
+ public:
+  PageOfService() {
+    std::filesystem::remove_all(dir_);
+    ServiceHooks hooks;
+    hooks.runOnMainThread = [this](std::function<void()> fn) { loop.post(std::move(fn)); };
+    hooks.runInBackground = [this](std::function<void()> fn) { loop.background(std::move(fn)); };
+    hooks.chooseFromList = [this](shell::ListChooserTexts, std::vector<std::string> items,
+                                  std::function<void(std::optional<std::size_t>)> done) {
+      offered = items;
+      loop.post([done] { done(0); });
+    };
+    hooks.log = [](const std::string&) {};
+    service_ = HidService::create(std::make_shared<HidrawBackend>(),
+                                  std::make_unique<GrantStore>(dir_ / "grants.json"), hooks, {});
+    service_->start();
+    document_ = call({{"op", "hello"}}).value["document"];
+    poll();
+  }
 
-  auto call = [&](json body) {
+  ~PageOfService() {
+    service_->shutdown();
+    loop.joinBackground();
+    loop.settle();
+    std::filesystem::remove_all(dir_);
+  }
+
+  test::Outcome call(json body) {
+    if (!body.contains("document") && body["op"] != "hello") body["document"] = document_;
     auto out = std::make_shared<test::Outcome>();
-    service->handleMessage(body, Responder{[out](json v) { out->settled = out->ok = true; out->value = std::move(v); },
-                                           [out](std::string e) { out->settled = true; out->error = std::move(e); }});
+    service_->handleMessage(body, Responder{[out](json v) { out->settled = out->ok = true; out->value = std::move(v); },
+                                            [out](std::string e) { out->settled = true; out->error = std::move(e); }});
     EXPECT_TRUE(loop.runUntil([&] { return out->settled; }));
     return *out;
-  };
-  const auto document = call({{"op", "hello"}}).value["document"];
-  std::vector<json> events;
-  std::function<void()> poll = [&] {
-    service->handleMessage({{"op", "poll"}, {"document", document}},
-                           Responder{[&](json batch) {
-                                       for (auto& e : batch) events.push_back(e);
-                                       loop.post([&] { poll(); });
-                                     },
-                                     [](std::string) {}});
-  };
-  poll();
-  auto withDocument = [&](json body) {
-    body["document"] = document;
-    return call(body);
-  };
-
-  const auto granted = withDocument({{"op", "requestDevice"}, {"filters", json::array({{{"usagePage", 0xFF01}, {"usage", 0x10}}})}});
-  ASSERT_TRUE(granted.ok) << granted.error;
-  EXPECT_EQ(offered, (std::vector<std::string>{"KORVELINE J7 (a8a4:4001)"}));
-  const auto listed = withDocument({{"op", "getDevices"}}).value;
-  ASSERT_EQ(listed.size(), 2u) << listed.dump();
-  std::uint64_t config = 0;
-  for (const auto& d : listed) {
-    if (d["collections"][0]["usagePage"] == 0xFF01) config = d["deviceId"];
   }
-  ASSERT_NE(config, 0u);
-  ASSERT_TRUE(withDocument({{"op", "open"}, {"deviceId", config}}).ok);
+
+  // Grants the cable through the chooser and opens its configuration interface; its device id.
+  std::uint64_t openConfig() {
+    const auto granted = call({{"op", "requestDevice"}, {"filters", json::array({{{"usagePage", 0xFF01}, {"usage", 0x10}}})}});
+    EXPECT_TRUE(granted.ok) << granted.error;
+    std::uint64_t config = 0;
+    for (const auto& d : call({{"op", "getDevices"}}).value) {
+      if (d["collections"][0]["usagePage"] == 0xFF01) config = d["deviceId"];
+    }
+    EXPECT_NE(config, 0u);
+    const auto opened = call({{"op", "open"}, {"deviceId", config}});
+    EXPECT_TRUE(opened.ok) << opened.error;
+    return config;
+  }
+
+  bool waitForEvents(std::size_t n) {
+    return loop.runUntil([&] { return events.size() >= n; });
+  }
+
+  test::TestLoop loop;
+  std::vector<json> events;
+  std::vector<std::string> offered;
+
+ private:
+  void poll() {
+    service_->handleMessage({{"op", "poll"}, {"document", document_}},
+                            Responder{[this](json batch) {
+                                        for (auto& e : batch) events.push_back(e);
+                                        loop.post([this] { poll(); });
+                                      },
+                                      [](std::string) {}});
+  }
+
+  const std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("hidraw-umockdev-" + std::to_string(::getpid()));
+  std::shared_ptr<HidService> service_;
+  json document_;
+};
+
+// The chooser's grant covers both interfaces, a report goes out whole and its answer comes back
+// as one event, and an unplug and a replug reach the page as disconnect and connect.
+TEST_F(HidrawUnderUmockdev, TheServiceGrantsOpensExchangesAndHearsPlugs) {
+  const json nodes = bed_.plugCable();
+  PageOfService page;
+  const auto config = page.openConfig();
+  EXPECT_EQ(page.offered, (std::vector<std::string>{"KORVELINE J7 (a8a4:4001)"}));
+  EXPECT_EQ(page.call({{"op", "getDevices"}}).value.size(), 2u);
 
   std::vector<std::uint8_t> command(63, 0);
   command[0] = 0x01;
-  ASSERT_TRUE(withDocument({{"op", "sendReport"}, {"deviceId", config}, {"reportId", 0xF0}, {"data", base64Encode(command)}}).ok);
+  ASSERT_TRUE(page.call({{"op", "sendReport"}, {"deviceId", config}, {"reportId", 0xF0}, {"data", base64Encode(command)}}).ok);
   const json written = bed_.next("output");
   EXPECT_EQ(written["node"], nodes["config"]);
   EXPECT_EQ(written["data"], "f0 " + hexOf(command));
   const auto answer = frame(0xF0, 63, 0x40);
   bed_.send({{"cmd", "input"}, {"node", nodes["config"]}, {"data", hexOf(answer)}});
-  ASSERT_TRUE(loop.runUntil([&] { return !events.empty(); }));
+  ASSERT_TRUE(page.waitForEvents(1));
+  auto& events = page.events;
   EXPECT_EQ(events[0]["type"], "inputreport");
   EXPECT_EQ(events[0]["deviceId"], config);
   EXPECT_EQ(events[0]["reportId"], 0xF0);
   EXPECT_EQ(base64Decode(events[0]["data"].get<std::string>()), std::vector<std::uint8_t>(answer.begin() + 1, answer.end()));
 
   bed_.send({{"cmd", "unplug"}, {"id", "cable"}});
-  ASSERT_TRUE(loop.runUntil([&] { return events.size() >= 3; }));
+  ASSERT_TRUE(page.waitForEvents(3));
   EXPECT_EQ(events[1]["type"], "disconnect");
   EXPECT_EQ(events[2]["type"], "disconnect");
   bed_.plugCable();
-  ASSERT_TRUE(loop.runUntil([&] { return events.size() >= 5; }));
+  ASSERT_TRUE(page.waitForEvents(5));
   EXPECT_EQ(events[3]["type"], "connect");
   EXPECT_EQ(events[4]["type"], "connect");
   EXPECT_EQ(events[3]["device"]["productName"], "KORVELINE J7");
-  EXPECT_EQ(withDocument({{"op", "getDevices"}}).value.size(), 2u);
+  EXPECT_EQ(page.call({{"op", "getDevices"}}).value.size(), 2u);
+}
 
-  service->shutdown();
-  loop.joinBackground();
-  loop.settle();
-  std::filesystem::remove_all(dir);
+// A node that hangs up with no remove event: the open interface is closed and the page hears
+// its disconnect at once. The remove events that come late announce only the interface nobody
+// had open, and a replug is a new device.
+TEST_F(HidrawUnderUmockdev, TheServiceClosesANodeThatHangsUpAndTellsThePageOnce) {
+  bed_.plugCable();
+  PageOfService page;
+  const auto config = page.openConfig();
+  bed_.send({{"cmd", "hangup"}, {"id", "cable"}});
+  ASSERT_FALSE(bed_.next("hung-up").is_null());
+  ASSERT_TRUE(page.waitForEvents(1));
+  auto& events = page.events;
+  EXPECT_EQ(events[0]["type"], "disconnect");
+  EXPECT_EQ(events[0]["device"]["deviceId"], config);
+  const auto write = page.call({{"op", "sendReport"}, {"deviceId", config}, {"reportId", 0xF0}, {"data", base64Encode(std::vector<std::uint8_t>(63))}});
+  EXPECT_NE(write.error.find("NotFoundError"), std::string::npos) << write.error;
+  EXPECT_EQ(page.call({{"op", "getDevices"}}).value.size(), 1u);
+
+  bed_.send({{"cmd", "unplug"}, {"id", "cable"}});
+  ASSERT_FALSE(bed_.next("unplugged").is_null());
+  ASSERT_TRUE(page.waitForEvents(2));
+  page.loop.settle();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1]["type"], "disconnect");
+  EXPECT_NE(events[1]["device"]["deviceId"], config);
+
+  bed_.plugCable();
+  ASSERT_TRUE(page.waitForEvents(4));
+  EXPECT_EQ(events[2]["type"], "connect");
+  EXPECT_EQ(events[3]["type"], "connect");
+  EXPECT_EQ(page.call({{"op", "getDevices"}}).value.size(), 2u);
 }
 
 }  // namespace

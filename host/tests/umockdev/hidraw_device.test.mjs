@@ -316,6 +316,39 @@ describe('the shipped program with an emulated USB J7 on hidraw', () => {
     await openDevicePage(session);
   });
 
+  test('a mouse whose node dies without an unplug event is let go as at an unplug, once, and a replug brings it back', async () => {
+    const { session } = host;
+    if (!(await session.execute(`return !!document.querySelector('[data-testid="device-page"]')`))) await openDevicePage(session);
+    // The device objects the page has open, and every disconnect it hears from here on.
+    const opened = await session.evaluate(`navigator.hid.getDevices().then((list) => {
+      window.__j7open = list.filter((d) => d.opened);
+      window.__j7gone = [];
+      navigator.hid.addEventListener('disconnect', (e) => window.__j7gone.push(e.device));
+      return window.__j7open.map((d) => d.collections[0].usagePage);
+    })`);
+    assert.ok(opened.ok && opened.value.includes(0xff01), JSON.stringify(opened));
+    const heard = () => session.execute(`return window.__j7gone.map((d) => [window.__j7open.indexOf(d), d.collections[0].usagePage, d.opened])`);
+
+    await emu.hangUp('cable');
+    await waitFor(() => session.execute(`return !document.querySelector('[data-testid="device-page"]')`), { what: 'the device page to close' });
+    await waitForHomePage(session);
+    assert.deepEqual(await waitForValue(() => texts(session, '[data-testid="device-name"]'), [], { what: 'no device card' }), []);
+    // Each interface the page had open was closed and told of once.
+    assert.deepEqual(await heard(), opened.value.map((page, at) => [at, page, false]));
+    // A later command is refused at once by the page's own device object, not sent to a dead node.
+    const later = await session.evaluate(`window.__j7open[0].sendReport(0xf0, new Uint8Array(63)).then(() => 'sent', (e) => e.name + ': ' + e.message)`);
+    assert.deepEqual(later, { ok: true, value: 'InvalidStateError: The device must be opened first.' });
+    assert.match(host.output(), /KORVELINE J7 \(a8a4:4001\) at \/dev\/hidraw\d+ is gone/);
+
+    // The remove events that come late tell only of what was not open, and the replug after
+    // them (its card shows once they have all been heard) is a new mouse.
+    await emu.unplug('cable');
+    await emu.plug('cable');
+    await waitForValue(() => texts(session, '[data-testid="device-name"]'), ['KORVELINE J7'], { what: 'the card of the replugged mouse' });
+    assert.deepEqual((await heard()).map(([, page]) => page).sort((a, b) => a - b), [0xff01, 0xffab]);
+    await openDevicePage(session);
+  });
+
   test('the second mouse was never written to', () => {
     assert.ok(emu.outputs.some((o) => o.mouse === 'cable'));
     assert.deepEqual(emu.outputs.filter((o) => o.mouse === 'dongle'), []);

@@ -15,6 +15,9 @@ stdin, one JSON object a line:
   {"cmd": "plug", "id": "m1", "vendorId": 43172, "productId": 16385, "product": "KORVELINE J7",
    "serial": "", "port": "1-1", "deny": false}       -> {"event": "plugged", "id", "nodes": {...}}
   {"cmd": "unplug", "id": "m1"}                      -> {"event": "unplugged", "id"}
+  {"cmd": "hangup", "id": "m1"}                      -> {"event": "hung-up", "id"}
+      (the mouse dies without a word to udev: its nodes hang up, sysfs still lists it, and a
+      later unplug sends the remove events)
   {"cmd": "input", "node": "/dev/hidraw0", "data": "f0 01 ..."}  (report id first)
   {"cmd": "quit"}
 stdout: {"event": "ready", "dir": ...}, the answers above, and
@@ -146,16 +149,22 @@ class Node:
                 time.sleep(0.001)
             trace('%s taken after %.1f ms (seen after %.1f ms)' % (self.name, (time.monotonic() - t0) * 1000, (seen - t0) * 1000))
 
-    def close(self):
+    def hang_up(self):
+        if self.closed.is_set():
+            return
         self.closed.set()
+        # Closing the master hangs up the program's descriptor: its reads and writes fail, as
+        # for a device that is gone.
+        os.close(self.master)
+        self.reader.join()
+        self.writer.join()
+
+    def close(self):
         try:
             os.unlink(self.link)
         except FileNotFoundError:
             pass
-        # Closing the master hangs up the program's descriptor: its reads fail, as at an unplug.
-        os.close(self.master)
-        self.reader.join()
-        self.writer.join()
+        self.hang_up()
         os.close(self.slave)
 
 
@@ -233,6 +242,12 @@ class Testbed:
             self.bed.uevent(path, 'remove')
             self.bed.remove_device(path)
         emit({'event': 'unplugged', 'id': mouse_id})
+
+    def hangup(self, cmd):
+        _, made = self.mice[cmd['id']]
+        for node in made:
+            node.hang_up()
+        emit({'event': 'hung-up', 'id': cmd['id']})
 
     def input(self, cmd):
         node = self.nodes.get(cmd['node'])

@@ -140,13 +140,22 @@ TEST(HidrawConnection, ReadsWritesAndSeesTheOtherEndGo) {
   std::uint8_t got[8];
   EXPECT_EQ(::read(fds[1], got, sizeof got), 3);
 
-  std::string error;
-  EXPECT_EQ(connection->getFeatureReport(buffer, error), -1);  // not a hidraw node
-  EXPECT_FALSE(error.empty());
+  // Refusals of a node that is still there are no removal.
+  Status failure;
+  EXPECT_EQ(connection->getFeatureReport(buffer, failure), -1);  // not a hidraw node
+  EXPECT_FALSE(failure.ok());
+  EXPECT_FALSE(failure.gone);
+  const Status tooLarge = connection->write(std::vector<std::uint8_t>(1 << 24));
+  EXPECT_FALSE(tooLarge.ok());
+  EXPECT_FALSE(tooLarge.gone) << tooLarge.error;
 
+  // Once the other end is gone, so is the device, whatever the error number says.
   ::close(fds[1]);
   EXPECT_EQ(connection->read(buffer, 1000), -1);  // unplugged
-  EXPECT_FALSE(connection->write(report).ok());
+  const Status written = connection->write(report);
+  EXPECT_FALSE(written.ok());
+  EXPECT_TRUE(written.gone) << written.error;
+  EXPECT_TRUE(connection->sendFeatureReport(report).gone);
 }
 
 }  // namespace

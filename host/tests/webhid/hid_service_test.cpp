@@ -82,6 +82,44 @@ class ListingWatch : public HidBackend {
   std::vector<std::thread::id> threads_;
 };
 
+// Its connections' writes end with one failure while their reads go on timing out, as when a
+// write is the first to learn what became of the device.
+class FailingWrites : public HidBackend {
+ public:
+  FailingWrites(std::shared_ptr<HidBackend> inner, Status failure) : inner_(std::move(inner)), failure_(std::move(failure)) {}
+  std::vector<HidDeviceInfo> enumerate() override { return inner_->enumerate(); }
+  std::optional<std::vector<std::uint8_t>> reportDescriptor(const std::string& path) override {
+    return inner_->reportDescriptor(path);
+  }
+  OpenResult open(const std::string& path) override {
+    auto result = inner_->open(path);
+    if (result.connection) result.connection = std::make_unique<Connection>(std::move(result.connection), failure_);
+    return result;
+  }
+  void startMonitoring(std::function<void(HotplugEvent)> onEvent) override { inner_->startMonitoring(std::move(onEvent)); }
+  void stopMonitoring() override { inner_->stopMonitoring(); }
+
+ private:
+  class Connection : public HidConnection {
+   public:
+    Connection(std::unique_ptr<HidConnection> inner, Status failure) : inner_(std::move(inner)), failure_(std::move(failure)) {}
+    int read(std::span<std::uint8_t> buffer, int timeoutMs) override { return inner_->read(buffer, timeoutMs); }
+    Status write(std::span<const std::uint8_t>) override { return failure_; }
+    Status sendFeatureReport(std::span<const std::uint8_t>) override { return failure_; }
+    int getFeatureReport(std::span<std::uint8_t>, Status& failure) override {
+      failure = failure_;
+      return -1;
+    }
+
+   private:
+    std::unique_ptr<HidConnection> inner_;
+    Status failure_;
+  };
+
+  std::shared_ptr<HidBackend> inner_;
+  Status failure_;
+};
+
 const json kConfigFilter = json::array({{{"usagePage", 0xFF01}, {"usage", 0x10}}});
 
 class HidServiceTest : public ::testing::Test {
@@ -99,14 +137,15 @@ class HidServiceTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  void startService() {
+  // wrap, when given, puts a backend of the test's own around the scripted one.
+  void startService(std::function<std::shared_ptr<HidBackend>(std::shared_ptr<HidBackend>)> wrap = {}) {
     std::string error;
     auto fake = FakeBackend::fromJson(testScript(), error);
     ASSERT_TRUE(fake) << error;
     fake_ = fake.get();
     auto watch = std::make_shared<ListingWatch>(std::shared_ptr<HidBackend>(std::move(fake)));
     listings_ = watch.get();
-    backend_ = watch;
+    backend_ = wrap ? wrap(watch) : watch;
     ServiceHooks hooks;
     hooks.runOnMainThread = [this](std::function<void()> fn) { loop_.post(std::move(fn)); };
     hooks.runInBackground = [this](std::function<void()> fn) { loop_.background(std::move(fn)); };
@@ -458,6 +497,82 @@ TEST_F(HidServiceTest, UnplugAndReplugGiveEventsAndANewDeviceId) {
   EXPECT_EQ(events_[1]["device"]["productName"], "KORVELINE J7");
   EXPECT_TRUE(call({{"op", "open"}, {"deviceId", again}}).ok);
 }
+
+// The mouse dies but udev says nothing yet: the first read that fails closes it and tells the
+// page, once, as an unplug would; the remove event that comes late adds nothing, and a replug
+// is a new device.
+TEST_F(HidServiceTest, ADeviceThatDiesWithoutAnUnplugIsClosedAndDisconnectedOnce) {
+  const auto id = openConfig();
+  ASSERT_TRUE(call({{"op", "script"}, {"command", {{"action", "hang-up"}, {"path", "fake:j7-config"}}}}).ok);
+  ASSERT_TRUE(waitForEvents(1));
+  EXPECT_EQ(events_[0]["type"], "disconnect");
+  EXPECT_EQ(events_[0]["device"]["deviceId"], id);
+  auto later = call({{"op", "sendReport"}, {"deviceId", id}, {"reportId", 240}, {"data", "AQ=="}});
+  EXPECT_NE(later.error.find("NotFoundError: The device is not connected."), std::string::npos) << later.error;
+  EXPECT_EQ(idOf("KORVELINE J7", 0xFF01), 0u);
+  EXPECT_NE(idOf("KORVELINE J7", 0xFFAB), 0u) << "the interface nobody opened waits for its own news";
+  EXPECT_NE(log().find("webhid: KORVELINE J7 (a8a4:5001) at fake:j7-config is gone"), std::string::npos) << log();
+
+  ASSERT_TRUE(fake_->unplug("fake:j7-config").ok());
+  loop_.settle();
+  EXPECT_EQ(events_.size(), 1u);
+
+  ASSERT_TRUE(fake_->plug("fake:j7-config").ok());
+  ASSERT_TRUE(waitForEvents(2));
+  EXPECT_EQ(events_[1]["type"], "connect");
+  const auto again = events_[1]["device"]["deviceId"].get<std::uint64_t>();
+  EXPECT_NE(again, id);
+  EXPECT_TRUE(call({{"op", "open"}, {"deviceId", again}}).ok);
+}
+
+TEST_F(HidServiceTest, ADeviceClosedByThePageIsNotReportedGone) {
+  const auto id = openConfig();
+  ASSERT_TRUE(call({{"op", "close"}, {"deviceId", id}}).ok);
+  ASSERT_TRUE(call({{"op", "script"}, {"command", {{"action", "hang-up"}, {"path", "fake:j7-config"}}}}).ok);
+  loop_.settle();
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(idOf("KORVELINE J7", 0xFF01), id);
+}
+
+struct WriteFailure {
+  const char* name;
+  Status failure;
+  const char* pageError;  // the write's own rejection
+  bool disconnects;
+};
+
+class HidServiceWriteFails : public HidServiceTest, public ::testing::WithParamInterface<WriteFailure> {};
+
+// The failed write fails to its caller either way; only a failure that means the device is gone
+// ends it like an unplug. Any other leaves it open, to be written to again.
+TEST_P(HidServiceWriteFails, AndOnlyAGoneDeviceIsDisconnected) {
+  stopService();
+  const Status failure = GetParam().failure;
+  startService([failure](std::shared_ptr<HidBackend> inner) { return std::make_shared<FailingWrites>(inner, failure); });
+  const auto id = openConfig();
+  const json write = {{"op", "sendReport"}, {"deviceId", id}, {"reportId", 240}, {"data", "AQ=="}};
+  EXPECT_EQ(call(write).error, GetParam().pageError);
+  loop_.settle();
+  if (GetParam().disconnects) {
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0]["type"], "disconnect");
+    EXPECT_EQ(events_[0]["device"]["deviceId"], id);
+    EXPECT_NE(call(write).error.find("NotFoundError"), std::string::npos);
+  } else {
+    EXPECT_TRUE(events_.empty());
+    EXPECT_EQ(call(write).error, GetParam().pageError);
+    EXPECT_EQ(idOf("KORVELINE J7", 0xFF01), id);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HidServiceWriteFails,
+    ::testing::Values(
+        WriteFailure{"Gone", Status::deviceGone("No such device"),
+                     "NetworkError: Failed to write the report: No such device.", true},
+        WriteFailure{"Stalled", Status::failure("Broken pipe"),
+                     "NetworkError: Failed to write the report: Broken pipe.", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HidServiceTest, APlugIsListedOnTheWatcherThreadNotTheMainThread) {
   const auto id = openConfig();

@@ -39,7 +39,7 @@ class FakeConnection : public HidConnection {
     if (report.empty()) return Status::failure("empty report");
     {
       std::lock_guard lock(presence_->mutex);
-      if (presence_->gone) return Status::failure("the device is gone");
+      if (presence_->gone) return Status::deviceGone("the device is gone");
     }
     if (!writeError_.empty()) return Status::failure(writeError_);
     backend_.recordWrite(path_, report);
@@ -62,27 +62,32 @@ class FakeConnection : public HidConnection {
 
   Status sendFeatureReport(std::span<const std::uint8_t> report) override {
     if (report.empty()) return Status::failure("empty report");
+    if (isGone()) return Status::deviceGone("the device is gone");
     std::lock_guard lock(backend_.mutex_);
     auto it = backend_.devices_.find(path_);
-    if (it == backend_.devices_.end() || !it->second.present) return Status::failure("the device is gone");
+    if (it == backend_.devices_.end() || !it->second.present) return Status::deviceGone("the device is gone");
     it->second.features[report[0]].assign(report.begin() + 1, report.end());
     return Status::success();
   }
 
-  int getFeatureReport(std::span<std::uint8_t> buffer, std::string& error) override {
+  int getFeatureReport(std::span<std::uint8_t> buffer, Status& failure) override {
     if (buffer.empty()) {
-      error = "empty buffer";
+      failure = Status::failure("empty buffer");
+      return -1;
+    }
+    if (isGone()) {
+      failure = Status::deviceGone("the device is gone");
       return -1;
     }
     std::lock_guard lock(backend_.mutex_);
     auto it = backend_.devices_.find(path_);
     if (it == backend_.devices_.end() || !it->second.present) {
-      error = "the device is gone";
+      failure = Status::deviceGone("the device is gone");
       return -1;
     }
     auto f = it->second.features.find(buffer[0]);
     if (f == it->second.features.end()) {
-      error = "the device answered no feature report with that id";
+      failure = Status::failure("the device answered no feature report with that id");
       return -1;
     }
     // Like hidraw: the report id comes back in byte 0, then the data.
@@ -92,6 +97,11 @@ class FakeConnection : public HidConnection {
   }
 
  private:
+  bool isGone() {
+    std::lock_guard lock(presence_->mutex);
+    return presence_->gone;
+  }
+
   void queueInput(std::uint8_t reportId, std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> raw;
     if (usesReportIds_) raw.push_back(reportId);
@@ -369,6 +379,17 @@ Status FakeBackend::unplug(const std::string& path) {
   return Status::success();
 }
 
+Status FakeBackend::hangUp(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto it = devices_.find(path);
+  if (it == devices_.end()) return Status::failure("no fake device " + path);
+  if (!it->second.present) return Status::failure(path + " is not plugged in");
+  std::lock_guard p(it->second.presence->mutex);
+  it->second.presence->gone = true;
+  it->second.presence->changed.notify_all();
+  return Status::success();
+}
+
 void FakeBackend::recordWrite(const std::string& path, std::span<const std::uint8_t> report) {
   std::lock_guard lock(mutex_);
   written_.emplace_back(path, std::vector<std::uint8_t>(report.begin(), report.end()));
@@ -388,6 +409,7 @@ Status FakeBackend::scriptControl(const json& command) {
   const auto path = command["path"].get<std::string>();
   if (action == "plug") return plug(path);
   if (action == "unplug") return unplug(path);
+  if (action == "hang-up") return hangUp(path);
   if (action != "stream") return Status::failure("unknown script action " + action);
 
   std::uint8_t reportId = 0;

@@ -19,9 +19,11 @@
 //   "steps": [{"afterMs": 500, "unplug": "fake:j7-config"}, {"afterMs": 900, "plug": "..."}]
 // }
 //
-// scriptControl takes {"action": "plug"|"unplug", "path": P} and
+// scriptControl takes {"action": "plug"|"unplug"|"hang-up", "path": P} and
 // {"action": "stream", "path": P, "reportId": N, "size": S, "count": C, "hz": H}: C input reports
-// of S bytes whose first 4 data bytes count up (little endian) from 0, H per second.
+// of S bytes whose first 4 data bytes count up (little endian) from 0, H per second. A hang-up
+// is a device that dies without an unplug event: its open connections fail as for a device that
+// is gone, it stays listed, and a later "unplug" still sends the event.
 
 #include <condition_variable>
 #include <deque>
@@ -51,6 +53,7 @@ class FakeBackend : public HidBackend {
   // For tests that drive the backend directly.
   Status plug(const std::string& path);
   Status unplug(const std::string& path);
+  Status hangUp(const std::string& path);
   // Every report written so far, oldest first, as (path, report id + data).
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> writtenReports();
 

@@ -29,12 +29,19 @@ struct HidDeviceInfo {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> usages;  // (usage page, usage) pairs
 };
 
-// The outcome of an I/O call: empty error text means success.
+// The outcome of an I/O call: empty error text means success. `gone` marks a failure that means
+// the device is no longer there (unplugged, its node hung up), which no retry can mend.
 struct Status {
   std::string error;
+  bool gone = false;
   bool ok() const { return error.empty(); }
   static Status success() { return {}; }
   static Status failure(std::string why) { return {why.empty() ? "unknown error" : std::move(why)}; }
+  static Status deviceGone(std::string why) {
+    Status status = failure(std::move(why));
+    status.gone = true;
+    return status;
+  }
 };
 
 enum class OpenFailure { AccessDenied, NotFound, Other };
@@ -43,14 +50,15 @@ class HidConnection {
  public:
   virtual ~HidConnection() = default;
   // Waits up to timeoutMs for one input report. For a device with numbered reports byte 0 is the
-  // report id. Returns the byte count, 0 on time-out, -1 when the device is gone or failed.
+  // report id. Returns the byte count, 0 on time-out or a passing interruption, -1 when the
+  // device is gone (no read will ever succeed again).
   virtual int read(std::span<std::uint8_t> buffer, int timeoutMs) = 0;
   // Byte 0 is the report id (0 for a device without report ids), then the report's data.
   virtual Status write(std::span<const std::uint8_t> report) = 0;
   virtual Status sendFeatureReport(std::span<const std::uint8_t> report) = 0;
   // Fills buffer (buffer[0] = report id on entry); returns the byte count including the report
-  // id byte, or -1 with the reason in `error`.
-  virtual int getFeatureReport(std::span<std::uint8_t> buffer, std::string& error) = 0;
+  // id byte, or -1 with the reason in `failure`.
+  virtual int getFeatureReport(std::span<std::uint8_t> buffer, Status& failure) = 0;
 };
 
 struct OpenResult {

@@ -69,6 +69,11 @@ std::string physicalIdOf(udev* u, const std::string& devicePath) {
 // Reports go straight through the hidraw node. hidapi 0.13 keeps one error string per device
 // and frees it in both hid_read_timeout and hid_write, so a reader thread and a writer thread
 // on the same hid_device race on it; plain read/write/ioctl on the descriptor do not.
+//
+// A device that is gone shows on its node before udev says so, and udev may never say so: the
+// kernel hangs the node up (poll gives POLLHUP and POLLERR, read EIO) and refuses writes and
+// ioctls with ENODEV. Those are the failures that count as gone; a stalled or refused transfer
+// (EPIPE, ETIMEDOUT, EINVAL) on a node that has not hung up is the device still being there.
 class HidrawConnection : public HidConnection {
  public:
   explicit HidrawConnection(int fd) : fd_(fd) {}
@@ -81,29 +86,39 @@ class HidrawConnection : public HidConnection {
     if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return -1;
     const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
     if (n < 0) return errno == EAGAIN || errno == EINTR ? 0 : -1;
+    // A node that was ready and gives nothing is at its end: nothing will come from it again.
+    if (n == 0) return -1;
     return static_cast<int>(n);
   }
 
   Status write(std::span<const std::uint8_t> report) override {
     const ssize_t n = ::write(fd_, report.data(), report.size());
-    if (n < 0) return Status::failure(std::strerror(errno));
+    if (n < 0) return failureOf(errno);
     return Status::success();
   }
 
   Status sendFeatureReport(std::span<const std::uint8_t> report) override {
-    if (::ioctl(fd_, HIDIOCSFEATURE(report.size()), report.data()) < 0) {
-      return Status::failure(std::strerror(errno));
-    }
+    if (::ioctl(fd_, HIDIOCSFEATURE(report.size()), report.data()) < 0) return failureOf(errno);
     return Status::success();
   }
 
-  int getFeatureReport(std::span<std::uint8_t> buffer, std::string& error) override {
+  int getFeatureReport(std::span<std::uint8_t> buffer, Status& failure) override {
     const int n = ::ioctl(fd_, HIDIOCGFEATURE(buffer.size()), buffer.data());
-    if (n < 0) error = std::strerror(errno);
+    if (n < 0) failure = failureOf(errno);
     return n;
   }
 
  private:
+  Status failureOf(int err) const {
+    if (err == ENODEV || hungUp()) return Status::deviceGone(std::strerror(err));
+    return Status::failure(std::strerror(err));
+  }
+
+  bool hungUp() const {
+    pollfd p{fd_, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL));
+  }
+
   int fd_;
 };
 
