@@ -337,6 +337,7 @@ const en_US: EnglishLocaleTable = {
   firmwareUpdateInterrupted: 'Firmware upgrade interrupted: the mouse was disconnected. Plug the mouse back in and upgrade again',
   macroDelayTooLong: 'Delay too long: the delays between two actions may add up to 65535 ms at most',
   macroDeleteFail: 'The mouse did not take the deletion; the macro is kept',
+  firmwareServerUnusable: 'The firmware update server address is not usable, so no online upgrade is offered',
 };
 
 export default en_US;

@@ -56,6 +56,7 @@ export const localeKeys = [
   'confirmUpgrade', 'upgradeConfirm', 'upgradeTip', 'exportSuccess', 'exportFail',
   'settingNotTaken', 'keySetFail', 'macroSaveFail', 'noFirmwareServer', 'noFirmwareImage',
   'firmwareUpdateInterrupted', 'macroDelayTooLong', 'macroDeleteFail',
+  'firmwareServerUnusable',
 ] as const;
 
 export type LocaleKey = (typeof localeKeys)[number];
@@ -80,6 +81,7 @@ export const keysMissingFromOtherLanguages = [
   'exportSuccess', 'exportFail', 'settingNotTaken', 'keySetFail', 'macroSaveFail',
   'noFirmwareServer', 'noFirmwareImage', 'firmwareUpdateInterrupted',
   'macroDelayTooLong', 'macroDeleteFail',
+  'firmwareServerUnusable',
 ] as const;
 
 export type EnglishLocaleKey = Exclude<LocaleKey, (typeof keysMissingFromEnglish)[number]>;

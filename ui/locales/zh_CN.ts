@@ -339,6 +339,7 @@ const zh_CN: LocaleTable = {
   firmwareUpdateInterrupted: '固件升级已中断：鼠标已断开。请重新连接鼠标后再次升级',
   macroDelayTooLong: '延时过长：两个动作之间的延时合计不能超过 65535 毫秒',
   macroDeleteFail: '鼠标未接受删除，宏仍保留',
+  firmwareServerUnusable: '固件更新服务器地址不可用，无法在线升级',
 };
 
 export default zh_CN;
