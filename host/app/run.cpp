@@ -72,6 +72,8 @@ void run(int argc, char** argv) {
       deviceChooserTexts);
   builder.pageExtension(std::move(webHid.extension));
   builder.pageExtension(pageSettingsExtension(processEnv));
+  // The profile import's chooser: the profile files first, named as the export's save dialog names them.
+  builder.fileInputType({"application/json", {"JSON 文件", {"json"}}});
   if (auto file = parseTestPageScript(std::vector<std::string>(argv, argv + argc), testOptionsAllowed())) {
     if (auto extension = testPageScriptExtension(*file, writeStdoutLine)) builder.pageExtension(std::move(*extension));
   }

@@ -32,6 +32,11 @@ Builder& Builder::pageExtension(PageExtension extension) {
   return *this;
 }
 
+Builder& Builder::fileInputType(FileInputType type) {
+  config_.fileInputTypes.push_back(std::move(type));
+  return *this;
+}
+
 Builder& Builder::commandLine(int argc, char** argv) {
   config_.commandLine.assign(argv, argv + argc);
   return *this;

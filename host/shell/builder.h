@@ -8,6 +8,7 @@
 
 #include "app_context.h"
 #include "command.h"
+#include "file_dialog.h"
 #include "page_extension.h"
 #include "result.h"
 #include "service.h"
@@ -21,6 +22,7 @@ struct BuilderConfig {
   CommandDispatcher dispatcher;
   std::function<Result<void>(AppHandle&)> setup;
   std::vector<PageExtension> pageExtensions;
+  std::vector<FileInputType> fileInputTypes;
   std::vector<std::string> commandLine;  // argv, program name first
 };
 
@@ -32,6 +34,8 @@ class Builder {
   Builder& invokeHandler(CommandDispatcher dispatcher);
   Builder& setup(std::function<Result<void>(AppHandle&)> hook);
   Builder& pageExtension(PageExtension extension);
+  // The filter that the chooser of a page's file input offers when the input accepts the type.
+  Builder& fileInputType(FileInputType type);
   // The process's argv; the shell takes its own flags (--automation) and AppHandle::args()
   // gives the rest.
   Builder& commandLine(int argc, char** argv);

@@ -46,4 +46,18 @@ std::filesystem::path withFilterExtension(const std::filesystem::path& picked, c
   return fixed;
 }
 
+std::vector<FileFilter> fileInputFilters(const std::vector<std::string>& acceptedMimeTypes,
+                                         const std::vector<FileInputType>& namedTypes) {
+  std::vector<FileFilter> filters;
+  std::vector<std::string> seen;
+  for (const auto& mimeType : acceptedMimeTypes) {
+    auto named = std::find_if(namedTypes.begin(), namedTypes.end(), [&](const FileInputType& t) { return t.mimeType == mimeType; });
+    if (named == namedTypes.end() || std::find(seen.begin(), seen.end(), mimeType) != seen.end()) continue;
+    seen.push_back(mimeType);
+    filters.push_back(named->filter);
+  }
+  if (!filters.empty()) filters.push_back(kEveryFileFilter);
+  return filters;
+}
+
 }  // namespace shell

@@ -26,6 +26,13 @@ struct FileDialogRequest {
 // The picked paths (one for Save), or nullopt when the user cancelled.
 using FileDialogDone = std::function<void(std::optional<std::vector<std::filesystem::path>>)>;
 
+// A type a page's file input may accept (a MIME type of its accept attribute) and the filter
+// its chooser offers for it: "application/json" with {"JSON 文件", {"json"}}.
+struct FileInputType {
+  std::string mimeType;
+  FileFilter filter;
+};
+
 }  // namespace shell
 
 namespace shell {
@@ -45,5 +52,14 @@ SaveDialogStart saveDialogStart(const std::optional<std::filesystem::path>& defa
 // JSON filter becomes "mine.json"). Names that end in one of the filter's extensions (any
 // letter case), and filters that take every file, leave the path as it is.
 std::filesystem::path withFilterExtension(const std::filesystem::path& picked, const FileFilter& filter);
+
+// The filter for every file, named so that it reads the same in every language.
+inline const FileFilter kEveryFileFilter{"*.*", {"*"}};
+
+// The filters of the chooser a page's file input opens: the named filter of each type it
+// accepts, in the page's order and once each, then every file. None when it accepts no type
+// the application named (the chooser then shows every file).
+std::vector<FileFilter> fileInputFilters(const std::vector<std::string>& acceptedMimeTypes,
+                                         const std::vector<FileInputType>& namedTypes);
 
 }  // namespace shell

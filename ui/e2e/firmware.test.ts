@@ -19,12 +19,14 @@ interface Setup {
   version?: string;
   info?: string;
   server?: string | null;
+  /** The page settings as the host hands them over, in place of `server`. */
+  settings?: Record<string, unknown>;
   knobs?: Record<string, unknown>;
   dongle?: boolean;
 }
 
 /** The device page of the simulated mouse, opened from the home page, on its other-settings tab. */
-async function openOtherTab({ version = '3.1.1', info = '20251225190600-Q417-3311', server, knobs = {}, dongle = false }: Setup = {}) {
+async function openOtherTab({ version = '3.1.1', info = '20251225190600-Q417-3311', server, settings, knobs = {}, dongle = false }: Setup = {}) {
   const state = { version, info };
   const context = await simContext(suite.browser, suite.origin, {
     cable: dongle ? { connected: false } : ({ state } as object),
@@ -33,8 +35,8 @@ async function openOtherTab({ version = '3.1.1', info = '20251225190600-Q417-331
   // The same seam as the host's: the download server's address as a page setting.
   const address = server === undefined ? firmwareServer.origin : server;
   await context.addInitScript((value) => {
-    if (value !== null) (window as unknown as { __j7Settings: unknown }).__j7Settings = { firmwareServer: value };
-  }, address);
+    if (value !== null) (window as unknown as { __j7Settings: unknown }).__j7Settings = value;
+  }, settings ?? (address === null ? null : { firmwareServer: address }));
   await context.addInitScript((k) => {
     const firmware = (window as unknown as { __j7sim: { firmware(key?: string): { knobs: Record<string, unknown> } } }).__j7sim.firmware();
     Object.assign(firmware.knobs, { doneDelayMs: 400 }, k);
@@ -114,9 +116,15 @@ describe('other-settings tab', () => {
       expected: { name: '鼠标固件版本：3.1.2', tips: '未配置固件更新服务器，无法在线升级', btn: '去升级', enabled: false },
     },
     {
+      // Set, but not usable: the tip says so rather than that none is set.
       name: 'a plain-HTTP server that is not loopback',
       setup: { server: 'http://firmware.example' },
-      expected: { name: '鼠标固件版本：3.1.1', tips: '未配置固件更新服务器，无法在线升级', btn: '去升级', enabled: false },
+      expected: { name: '鼠标固件版本：3.1.1', tips: '固件更新服务器地址不可用，无法在线升级', btn: '去升级', enabled: false },
+    },
+    {
+      name: 'an address the host refused',
+      setup: { settings: { firmwareServerRefused: true } },
+      expected: { name: '鼠标固件版本：3.1.1', tips: '固件更新服务器地址不可用，无法在线升级', btn: '去升级', enabled: false },
     },
   ])('shows the firmware row for $name', async ({ setup, expected }) => {
     const { page, pageErrors } = await openOtherTab(setup);

@@ -338,6 +338,7 @@ const en_US: EnglishLocaleTable = {
   macroDelayTooLong: 'Delay too long: the delays between two actions may add up to 65535 ms at most',
   macroDeleteFail: 'The mouse did not take the deletion; the macro is kept',
   settingTakenLate: 'Set after all: the mouse took the change late',
+  firmwareServerUnusable: 'The firmware update server address is not usable, so no online upgrade is offered',
 };
 
 export default en_US;

@@ -58,6 +58,7 @@ export const localeKeys = [
   'firmwareUpdateInterrupted', 'macroDelayTooLong', 'macroDeleteFail',
   // A change told as not taken that the mouse took late.
   'settingTakenLate',
+  'firmwareServerUnusable',
 ] as const;
 
 export type LocaleKey = (typeof localeKeys)[number];
@@ -83,6 +84,7 @@ export const keysMissingFromOtherLanguages = [
   'noFirmwareServer', 'noFirmwareImage', 'firmwareUpdateInterrupted',
   'macroDelayTooLong', 'macroDeleteFail',
   'settingTakenLate',
+  'firmwareServerUnusable',
 ] as const;
 
 export type EnglishLocaleKey = Exclude<LocaleKey, (typeof keysMissingFromEnglish)[number]>;

@@ -340,6 +340,7 @@ const zh_CN: LocaleTable = {
   macroDelayTooLong: '延时过长：两个动作之间的延时合计不能超过 65535 毫秒',
   macroDeleteFail: '鼠标未接受删除，宏仍保留',
   settingTakenLate: '设置已生效：鼠标稍后接受了此更改',
+  firmwareServerUnusable: '固件更新服务器地址不可用，无法在线升级',
 };
 
 export default zh_CN;

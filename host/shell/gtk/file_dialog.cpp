@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 
 #include "dialogs.h"
 
@@ -53,6 +54,29 @@ void applyDefaultPath(GtkFileChooser* chooser, const FileDialogRequest& request)
   }
 }
 
+// G_MESSAGES_DEBUG=j7-shell names the dialog as the user sees it: its title, its buttons, and
+// its filters as GTK holds them, in their order, with the one it shows first.
+void logDialog(GtkDialog* dialog, const std::string& title) {
+  auto label = [dialog](int response) {
+    GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response);
+    return std::string(button ? gtk_button_get_label(GTK_BUTTON(button)) : "");
+  };
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  std::string names;
+  GtkFileFilter* shown = gtk_file_chooser_get_filter(chooser);
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  for (GSList* it = filters; it; it = it->next) {
+    GVariant* filter = g_variant_ref_sink(gtk_file_filter_to_gvariant(GTK_FILE_FILTER(it->data)));
+    gchar* printed = g_variant_print(filter, FALSE);
+    names += std::string(names.empty() ? "" : ", ") + printed + (it->data == shown ? " (shown)" : "");
+    g_free(printed);
+    g_variant_unref(filter);
+  }
+  g_slist_free(filters);
+  g_log("j7-shell", G_LOG_LEVEL_DEBUG, "file dialog \"%s\" [%s | %s]: filters %s", title.c_str(), label(GTK_RESPONSE_CANCEL).c_str(),
+        label(GTK_RESPONSE_ACCEPT).c_str(), names.empty() ? "none" : names.c_str());
+}
+
 const FileFilter* chosenFilter(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
   GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser);
   if (!filter) return filters.empty() ? nullptr : &filters.front();
@@ -92,9 +116,10 @@ void runFileDialog(GtkWindow* parent, FileDialogRequest request, FileDialogDone 
                                 : request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
   std::string title = !request.title.empty() ? request.title : save ? "Save File" : "Open File";
+  // The buttons in GTK's own words, so they follow the desktop's language as the rest of the dialog does.
   GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), parent, action,
-                                                  "_Cancel", GTK_RESPONSE_CANCEL,
-                                                  save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT,
+                                                  g_dgettext("gtk30", "_Cancel"), GTK_RESPONSE_CANCEL,
+                                                  g_dgettext("gtk30", save ? "_Save" : "_Open"), GTK_RESPONSE_ACCEPT,
                                                   nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
@@ -104,6 +129,7 @@ void runFileDialog(GtkWindow* parent, FileDialogRequest request, FileDialogDone 
   gtk_file_chooser_set_select_multiple(chooser, !save && request.multiple);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, save);
   addFilters(chooser, request.filters);
+  logDialog(GTK_DIALOG(dialog), title);
   applyDefaultPath(chooser, request);
 
   auto* state = new DialogState{std::move(done), request.filters, save};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "file_input.h"
 #include "gtk_runtime.h"
 #include "gtk_window.h"
 #include "invoke_channel.h"
@@ -96,6 +97,7 @@ WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
   if (config.zoomHotkeysEnabled) g_signal_connect(view, "key-press-event", G_CALLBACK(zoomOnKeys), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);
   guardNavigation(view, runtime);
+  answerFileInputs(view, runtime.config().fileInputTypes);
   return view;
 }
 

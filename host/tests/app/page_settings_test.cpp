@@ -42,19 +42,19 @@ class PageSettings : public ::testing::Test {
 TEST_F(PageSettings, TheEnvironmentVariableComesFirst) {
   writeSettings(R"({"firmwareServer": "https://from-file.example"})");
   env.values["J7_FIRMWARE_SERVER"] = "https://from-env.example";
-  EXPECT_EQ(app::firmwareServerSetting(env.lookup()), "https://from-env.example");
+  EXPECT_EQ(app::readFirmwareServerSetting(env.lookup()).server, "https://from-env.example");
 }
 
 TEST_F(PageSettings, WithoutTheVariableTheFileOfTheConfigFolderIsRead) {
   writeSettings(R"({"firmwareServer": "https://from-file.example", "other": 1})");
-  EXPECT_EQ(app::firmwareServerSetting(env.lookup()), "https://from-file.example");
+  EXPECT_EQ(app::readFirmwareServerSetting(env.lookup()).server, "https://from-file.example");
 }
 
 TEST_F(PageSettings, NothingSetGivesNoServer) {
-  EXPECT_EQ(app::firmwareServerSetting(env.lookup()), "");
+  EXPECT_EQ(app::readFirmwareServerSetting(env.lookup()).server, "");
   for (const char* text : {"not json", R"({"firmwareServer": 42})", R"(["https://x.example"])", ""}) {
     writeSettings(text);
-    EXPECT_EQ(app::firmwareServerSetting(env.lookup()), "") << text;
+    EXPECT_EQ(app::readFirmwareServerSetting(env.lookup()).server, "") << text;
   }
 }
 
@@ -90,6 +90,74 @@ TEST_F(PageSettings, AFileThatCannotBeReadSaysSo) {
   fs::permissions(root / "com.administrator.KORVELINEJ7QXT" / "settings.json", fs::perms::none);
   EXPECT_NE(app::readFirmwareServerSetting(env.lookup()).problem.find("cannot be read: Permission denied"),
             std::string::npos);
+}
+
+// The page takes only HTTPS, or HTTP on a loopback address; whatever it would refuse is named on
+// standard error with the setting it came from and why, and the page hears of the refusal
+// instead of the address.
+TEST_F(PageSettings, ARefusedAddressIsNamedWithItsSettingAndWhy) {
+  const std::string file = (root / "com.administrator.KORVELINEJ7QXT" / "settings.json").string();
+  const struct {
+    std::optional<std::string> variable;
+    std::string fileText;
+    std::string line;
+  } cases[] = {
+      {"http://firmware.example", "",
+       "settings: J7_FIRMWARE_SERVER \"http://firmware.example\" is refused: it uses plain HTTP to a host that is not "
+       "loopback; only https:// is used, and http:// only for 127.0.0.1, localhost or [::1]; no firmware server is set\n"},
+      {std::nullopt, R"({"firmwareServer": "firmware.example"})",
+       "settings: " + file + ": \"firmwareServer\" \"firmware.example\" is refused: it is not a URL (write it as "
+       "https://host[:port][/path]); no firmware server is set\n"},
+      // A line break in the setting cannot start a line of its own.
+      {"https://a.example/\nsettings: forged", "",
+       "settings: J7_FIRMWARE_SERVER \"https://a.example/\\nsettings: forged\" is refused: it is not a URL (write it as "
+       "https://host[:port][/path]); no firmware server is set\n"},
+  };
+  for (const auto& c : cases) {
+    if (c.variable) env.values["J7_FIRMWARE_SERVER"] = *c.variable;
+    else env.values.erase("J7_FIRMWARE_SERVER");
+    writeSettings(c.fileText);
+    ::testing::internal::CaptureStderr();
+    auto extension = app::pageSettingsExtension(env.lookup());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_NE(extension.documentStartScript.find(R"({"firmwareServerRefused":true})"), std::string::npos)
+        << extension.documentStartScript;
+  }
+}
+
+TEST(FirmwareServerRefusal, TakesWhatThePageTakesAndSaysWhyItRefusesTheRest) {
+  const struct {
+    const char* address;
+    const char* refusal;  // "" for an address the page uses
+  } cases[] = {
+      {"https://firmware.example", ""},
+      {"HTTPS://Firmware.Example:8443/base/", ""},
+      {"  https://firmware.example  ", ""},
+      {"http://127.0.0.1:8765", ""},
+      {"http://LOCALHOST/images", ""},
+      {"http://[::1]:80", ""},
+      {"http://firmware.example", "plain HTTP to a host that is not loopback"},
+      {"http://192.168.1.5:8765", "plain HTTP to a host that is not loopback"},
+      {"http://localhost.example", "plain HTTP to a host that is not loopback"},
+      {"ftp://firmware.example", "it is a ftp: address; only https:// is used"},
+      {"firmware.example", "it is not a URL"},
+      {"https://", "it is not a URL"},
+      {"https://firmware.example:99999", "it is not a URL"},
+      {"https://firmware.example:80a", "it is not a URL"},
+      {"https://firm ware.example", "it is not a URL"},
+      {"https://[::1", "it is not a URL"},
+      {"https://user:secret@firmware.example", "user name or password"},
+      {"https://firmware.example/?channel=beta", "query or a fragment"},
+      {"https://firmware.example/#top", "query or a fragment"},
+  };
+  for (const auto& c : cases) {
+    std::string why = app::firmwareServerRefusal(c.address);
+    if (std::string(c.refusal).empty()) {
+      EXPECT_EQ(why, "") << c.address;
+    } else {
+      EXPECT_NE(why.find(c.refusal), std::string::npos) << c.address << ": " << why;
+    }
+  }
 }
 
 TEST(PageSettingsPath, FallsBackToDotConfigUnderHome) {

@@ -1,7 +1,8 @@
 // The real host with --simulate and a loopback firmware server handed over through
 // J7_FIRMWARE_SERVER: an update cancelled while it starts, after which a DPI change still
 // reaches the mouse; then one whole firmware update of the simulated mouse, from the
-// other-settings tab to the success toast, with a screenshot of the dialog in progress.
+// other-settings tab to the success toast, with a screenshot of the dialog in progress; and an
+// address the page cannot use, named on standard error and in the tab.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -114,5 +115,29 @@ describe('a firmware update in our window (--simulate)', () => {
     }));
     assert.deepEqual(firmware, { completed: 1, errors: [], version: '3.1.2' });
     assert.ok(server.requests.includes(IMAGE_PATH), 'the image came from the loopback server');
+  });
+});
+
+describe('a firmware server address the page cannot use (--simulate)', () => {
+  let host;
+  let session;
+
+  before(async () => {
+    ({ host, session } = await startSimulatedHost({ env: { J7_FIRMWARE_SERVER: 'http://firmware.example' } }));
+  });
+  after(async () => {
+    await host?.close();
+  });
+
+  test('standard error names the setting and why, and the tab says the address is not usable', async () => {
+    assert.match(host.output(), /^settings: J7_FIRMWARE_SERVER "http:\/\/firmware\.example" is refused: it uses plain HTTP to a host that is not loopback; .*; no firmware server is set$/m);
+    assert.deepEqual(await session.execute('return window.__j7Settings'), { firmwareServerRefused: true });
+    await waitForHomePage(session);
+    await clickWhenReady(session, '[data-testid="device-card"]');
+    await waitForElement(session, '[data-testid="device-page"]');
+    await showTab(session, '其他设置', 'mousesetting');
+    const tips = '[data-panel="mousesetting"] [data-testid="row-mouseVersion"] [data-testid="row-tips"]';
+    const shown = await waitForValue(() => texts(session, tips), ['固件更新服务器地址不可用，无法在线升级'], { what: 'the tip' });
+    assert.deepEqual(shown, ['固件更新服务器地址不可用，无法在线升级']);
   });
 });

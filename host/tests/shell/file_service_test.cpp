@@ -286,6 +286,33 @@ TEST(FilterExtensionTest, ATypedNameGetsTheExtensionOfTheChosenFilter) {
   for (const auto& c : cases) EXPECT_EQ(shell::withFilterExtension(c.picked, c.filter), c.expected) << c.picked;
 }
 
+TEST(FileInputFiltersTest, TheNamedAcceptedTypesInThePagesOrderThenEveryFile) {
+  const shell::FileFilter json{"JSON 文件", {"json"}};
+  const shell::FileFilter images{"Images", {"png"}};
+  const std::vector<shell::FileInputType> named{{"application/json", json}, {"image/png", images}};
+  const shell::FileFilter every{"*.*", {"*"}};
+  const struct {
+    std::vector<std::string> accepted;
+    std::vector<shell::FileFilter> filters;
+  } cases[] = {
+      {{"application/json"}, {json, every}},
+      {{"image/png", "application/json"}, {images, json, every}},
+      {{"application/json", "application/json"}, {json, every}},
+      {{"text/plain", "application/json"}, {json, every}},
+      // Nothing named: no filter, and the chooser shows every file.
+      {{"text/plain"}, {}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    auto filters = shell::fileInputFilters(c.accepted, named);
+    ASSERT_EQ(filters.size(), c.filters.size()) << ::testing::PrintToString(c.accepted);
+    for (std::size_t i = 0; i < filters.size(); ++i) {
+      EXPECT_EQ(filters[i].name, c.filters[i].name);
+      EXPECT_EQ(filters[i].extensions, c.filters[i].extensions);
+    }
+  }
+}
+
 TEST_F(FileServiceTest, OpenWithMultipleAnswersAListAndScopesEveryPath) {
   fs::path a = dir / "a.txt", b = dir / "b.txt";
   std::ofstream(a) << "A";

@@ -29,6 +29,21 @@ function DotsIcon() {
   );
 }
 
+/** Height of the three dots' box, and the gap between it and its menu. */
+const DOTS_HEIGHT = 26;
+const MENU_GAP = 8;
+
+/**
+ * A strip the width of the menu that reaches from the menu's edge over the gap to the far edge
+ * of the dots. On its way from the dots to an entry the pointer stays over the dots, the strip
+ * or the menu (the icon lies inside the menu's width), so the menu does not close under it.
+ * Above the menu, or below it where the menu had to open upwards.
+ */
+const bridgeToTheDots = {
+  '&::before': { content: '""', position: 'absolute', left: 0, right: 0, height: `${DOTS_HEIGHT + MENU_GAP}px`, bottom: '100%' },
+  '[data-popper-placement^="top"] > &::before': { bottom: 'auto', top: '100%' },
+};
+
 /** The row's menu, open while the pointer is over its icon or over the menu itself. */
 function RowMenu({ index, onRename, onExport, onDelete }: { index: number; onRename: () => void; onExport: () => void; onDelete: () => void }) {
   const { t } = useLanguage('');
@@ -38,16 +53,28 @@ function RowMenu({ index, onRename, onExport, onDelete }: { index: number; onRen
     { action: 'delete', label: t('delete'), disabled: index === 0, run: onDelete },
   ];
   return (
-    <Popover trigger="hover" placement="bottom-end" openDelay={0} closeDelay={150} isLazy>
-      {({ onClose }) => (
+    <Popover trigger="hover" placement="bottom-end" gutter={MENU_GAP} openDelay={0} closeDelay={150} isLazy>
+      {({ isOpen, onClose }) => (
         <>
           <PopoverTrigger>
-            <Box as="span" px="6px" py="4px" cursor="pointer" color="gray.300" _hover={{ color: 'white' }} aria-label="menu" data-testid="profile-menu">
+            {/* White while its menu is open: the strip over it then takes the pointer. */}
+            <Box
+              as="span"
+              display="inline-flex"
+              alignItems="center"
+              h={`${DOTS_HEIGHT}px`}
+              px="6px"
+              cursor="pointer"
+              color={isOpen ? 'white' : 'gray.300'}
+              _hover={{ color: 'white' }}
+              aria-label="menu"
+              data-testid="profile-menu"
+            >
               <DotsIcon />
             </Box>
           </PopoverTrigger>
           <Portal>
-            <PopoverContent w="120px" bg="#2b2d31" borderColor="#444" py="4px" data-testid="profile-menu-list">
+            <PopoverContent position="relative" w="120px" bg="#2b2d31" borderColor="#444" py="4px" sx={bridgeToTheDots} data-testid="profile-menu-list">
               {entries.map((entry) => (
                 <Button
                   key={entry.action}

@@ -84,10 +84,11 @@ export function ProfileToolbar() {
       >
         {t('import')}
       </Button>
+      {/* The type beside the extension: our window's engine hands only types to its chooser's filter. */}
       <input
         ref={fileInput}
         type="file"
-        accept=".json"
+        accept=".json,application/json"
         hidden
         disabled={full}
         data-testid="profile-import-input"

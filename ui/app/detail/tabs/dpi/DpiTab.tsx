@@ -39,8 +39,11 @@ import {
   type DpiChange,
   type DpiView,
 } from './dpiLevels';
+import { readableOnDark } from './readableColor';
 
 const NO_LEVEL_COLOR = '#0066FF';
+/** The device page's background, behind the levels. */
+const PAGE_BACKGROUND = '#211a31';
 const SLIDER_WIDTH = 600;
 
 const RestoreIcon = createIcon({
@@ -186,7 +189,8 @@ export function DpiTab({ active }: { active: boolean; title: string }) {
                 <VStack key={level.key} spacing="8px" data-testid="dpi-level" data-selected={selected || undefined}>
                   <Radio value={String(position)} aria-label={`DPI ${position + 1}`}>
                     {selected ? (
-                      <Text fontSize="16px" fontWeight={500} lineHeight="20px" color={level.dpiColor}>
+                      // Some level colours (pure red, blue, purple) are too dark to read as text here.
+                      <Text fontSize="16px" fontWeight={500} lineHeight="20px" color={readableOnDark(level.dpiColor, PAGE_BACKGROUND)}>
                         {t('currentDpi')}
                       </Text>
                     ) : (

@@ -8,7 +8,7 @@ import { useLanguage } from '../../../../i18n/useLanguage';
 import { useContentAnimation } from '../../animation';
 import { FirmwareAttempt } from './firmwareAttempt';
 import { WIRED_MODE, compareFirmwareVersion, firmwareRow, initialFirmwareRow, resetRow, type SettingRow } from './firmwareChoice';
-import { firmwareServer } from './firmwareServer';
+import { firmwareServer, firmwareServerRefused } from './firmwareServer';
 import { FirmwareUpgradeDialog, type OtaProgress } from './FirmwareUpgradeDialog';
 import { ResetDialog } from './ResetDialog';
 
@@ -57,8 +57,9 @@ export function OtherSettingsTab({ active }: { active: boolean; title?: string }
   const tr = useCallback((key: string) => String(t(key)), [t]);
 
   const [server] = useState(firmwareServer);
+  const [serverRefused] = useState(firmwareServerRefused);
   const [firmware, setFirmware] = useState<SettingRow>(() =>
-    initialFirmwareRow({ wired, deviceVersion, mouseInfo: '', server }, tr),
+    initialFirmwareRow({ wired, deviceVersion, mouseInfo: '', server, serverRefused }, tr),
   );
   const [imageUrl, setImageUrl] = useState<string | undefined>(undefined);
   const [dialogOpen, setDialogOpen] = useState(false);
@@ -75,11 +76,11 @@ export function OtherSettingsTab({ active }: { active: boolean; title?: string }
       return;
     }
     console.log('mouseDeviceInfoRef.current:', mouseInfo);
-    const { row, url, needsUpdate } = firmwareRow({ wired, deviceVersion, mouseInfo, server }, tr);
+    const { row, url, needsUpdate } = firmwareRow({ wired, deviceVersion, mouseInfo, server, serverRefused }, tr);
     console.log('deviceVersion:', deviceVersion, 'newVersion:', '3.1.2', 'needsUpdate:', needsUpdate);
     setFirmware(row);
     setImageUrl(url);
-  }, [mouseDeviceInfo, mouseDeviceInfoRef, deviceVersion, wired, server, tr, lang]);
+  }, [mouseDeviceInfo, mouseDeviceInfoRef, deviceVersion, wired, server, serverRefused, tr, lang]);
 
   // An attempt still running when the tab goes (the page left) is ended, so the mouse is given
   // back; one that ends because the mouse went away still tells the user, wherever they are.

@@ -13,6 +13,7 @@ const zh: Record<string, string> = {
   pleaseUpdate: '请更新',
   noFirmwareServer: '未配置固件更新服务器，无法在线升级',
   noFirmwareImage: '暂无适用于此鼠标的固件，无法在线升级',
+  firmwareServerUnusable: '固件更新服务器地址不可用，无法在线升级',
 };
 const en: Record<string, string> = {
   ...zh,
@@ -50,6 +51,7 @@ describe('the firmware row', () => {
     ['a mouse without an image on the target version', { wired: true, deviceVersion: '3.1.2', mouseInfo: 'other', server: SERVER }, tZh, 'zh_CN', { tips: zh.noFirmwareImage, btn: '去升级', status: 'disable' }],
     ['no server set', { wired: true, deviceVersion: '3.1.1', mouseInfo: S3311, server: undefined }, tEn, 'en_US', { tips: 'No firmware update server is configured, so no online upgrade is offered', btn: 'Upgrade', status: 'disable' }],
     ['no server set, on the target version', { wired: true, deviceVersion: '3.1.2', mouseInfo: S3311, server: undefined }, tZh, 'zh_CN', { tips: zh.noFirmwareServer, btn: '去升级', status: 'disable' }],
+    ['a server set that is not usable', { wired: true, deviceVersion: '3.1.1', mouseInfo: S3311, server: undefined, serverRefused: true }, tZh, 'zh_CN', { tips: zh.firmwareServerUnusable, btn: '去升级', status: 'disable' }],
     ['English, with an upgrade', { wired: true, deviceVersion: '3.1.1', mouseInfo: S3311, server: SERVER }, tEn, 'en_US', { tips: 'Detected latest version：V3.1.2，Please update', btn: 'Upgrade', status: 'normal', highlight: true }],
   ])('for %s', (_name, facts, t, _lang, expected) => {
     const { row } = firmwareRow(facts, t);
@@ -82,6 +84,9 @@ describe('the firmware server setting', () => {
     ['ftp://firmware.example', undefined],
     ['javascript:alert(1)', undefined],
     ['https://firmware.example/?a=1', undefined],
+    ['https://firmware.example/#top', undefined],
+    ['https://firmware.example:99999', undefined],
+    ['firmware.example', undefined],
     ['https://user:pw@firmware.example', undefined],
     ['', undefined],
     [42, undefined],

@@ -49,9 +49,14 @@ export interface FirmwareFacts {
   /** The mouse-information string; "" until the mouse has told it. */
   mouseInfo: string;
   server: string | undefined;
+  /** An address was set, but it is not usable. */
+  serverRefused?: boolean;
 }
 
 type T = (key: string) => string;
+
+/** Without a server no image can be had: the tip says whether none is set or the one set is not usable. */
+const noServerTip = (f: FirmwareFacts, t: T) => t(f.serverRefused ? 'firmwareServerUnusable' : 'noFirmwareServer');
 
 /** The firmware row before the mouse-information string is known. */
 export function initialFirmwareRow(f: FirmwareFacts, t: T): SettingRow {
@@ -60,7 +65,7 @@ export function initialFirmwareRow(f: FirmwareFacts, t: T): SettingRow {
     key: 'mouseVersion',
     name: f.wired ? t('mouseFirmwareVersion') + f.deviceVersion : t('mouseFirmwareVersion'),
     // Without a server no image can be had, and the tip says so rather than "up to date".
-    tips: !f.wired ? t('usbNotConnected') : f.server ? t('noNeedUpdate') : t('noFirmwareServer'),
+    tips: !f.wired ? t('usbNotConnected') : f.server ? t('noNeedUpdate') : noServerTip(f, t),
     btn: !f.wired ? t('toBeConnected') : latest ? t('latest') : t('upgradeNow'),
     // Nothing is known yet of an image for this mouse, so nothing is offered.
     status: 'disable',
@@ -79,7 +84,7 @@ export function firmwareRow(f: FirmwareFacts, t: T): { row: SettingRow; url: str
   const needsUpdate = newer && url !== undefined;
   const known = url !== undefined;
   let tips = t('noNeedUpdate');
-  if (!f.server) tips = t('noFirmwareServer');
+  if (!f.server) tips = noServerTip(f, t);
   else if (!known) tips = t('noFirmwareImage');
   else if (needsUpdate) tips = `${t('latestVersion')}：V${TARGET_FIRMWARE_VERSION}，${t('pleaseUpdate')}`;
   const row: SettingRow = {

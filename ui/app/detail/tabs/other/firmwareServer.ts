@@ -5,7 +5,8 @@
  */
 declare global {
   interface Window {
-    __j7Settings?: { firmwareServer?: string };
+    /** firmwareServerRefused: an address was set that the host would not hand over (it says why on standard error). */
+    __j7Settings?: { firmwareServer?: string; firmwareServerRefused?: boolean };
   }
 }
 
@@ -30,7 +31,16 @@ export function usableFirmwareServer(value: unknown): string | undefined {
   return url.origin + url.pathname.replace(/\/+$/, '');
 }
 
+const pageSettings = () => (typeof window === 'undefined' ? undefined : window.__j7Settings);
+
 export function firmwareServer(): string | undefined {
-  const settings = typeof window === 'undefined' ? undefined : window.__j7Settings;
-  return usableFirmwareServer(settings?.firmwareServer);
+  return usableFirmwareServer(pageSettings()?.firmwareServer);
+}
+
+/** Whether an address was set that cannot be used: refused by the host, or by the rule above. */
+export function firmwareServerRefused(): boolean {
+  const settings = pageSettings();
+  if (settings?.firmwareServerRefused === true) return true;
+  const value = settings?.firmwareServer;
+  return value !== undefined && value !== '' && usableFirmwareServer(value) === undefined;
 }
