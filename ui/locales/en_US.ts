@@ -337,6 +337,12 @@ const en_US: EnglishLocaleTable = {
   firmwareUpdateInterrupted: 'Firmware upgrade interrupted: the mouse was disconnected. Plug the mouse back in and upgrade again',
   macroDelayTooLong: 'Delay too long: the delays between two actions may add up to 65535 ms at most',
   macroDeleteFail: 'The mouse did not take the deletion; the macro is kept',
+  openFailTitle: 'The mouse cannot be opened',
+  openFailNoAccess: 'The system does not let this program open the mouse\'s device nodes (/dev/hidraw*): the udev rule must be installed first. The README\'s section "Mouse access on Linux" shows the two commands; afterwards unplug the mouse (or its receiver) and plug it in again.',
+  openFailGone: 'The mouse was not found; it may have been unplugged. Plug the mouse (or its receiver) in again: the page tries again when it arrives.',
+  openFailOther: 'An unexpected error occurred while opening the mouse.',
+  openFailDetails: 'Details:',
+  backToHome: 'Back to the home page',
 };
 
 export default en_US;

@@ -56,6 +56,9 @@ export const localeKeys = [
   'confirmUpgrade', 'upgradeConfirm', 'upgradeTip', 'exportSuccess', 'exportFail',
   'settingNotTaken', 'keySetFail', 'macroSaveFail', 'noFirmwareServer', 'noFirmwareImage',
   'firmwareUpdateInterrupted', 'macroDelayTooLong', 'macroDeleteFail',
+  // The device page when its mouse cannot be opened.
+  'openFailTitle', 'openFailNoAccess', 'openFailGone', 'openFailOther', 'openFailDetails',
+  'backToHome',
 ] as const;
 
 export type LocaleKey = (typeof localeKeys)[number];
@@ -80,6 +83,8 @@ export const keysMissingFromOtherLanguages = [
   'exportSuccess', 'exportFail', 'settingNotTaken', 'keySetFail', 'macroSaveFail',
   'noFirmwareServer', 'noFirmwareImage', 'firmwareUpdateInterrupted',
   'macroDelayTooLong', 'macroDeleteFail',
+  'openFailTitle', 'openFailNoAccess', 'openFailGone', 'openFailOther', 'openFailDetails',
+  'backToHome',
 ] as const;
 
 export type EnglishLocaleKey = Exclude<LocaleKey, (typeof keysMissingFromEnglish)[number]>;
