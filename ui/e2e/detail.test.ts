@@ -167,9 +167,12 @@ describe('device page', () => {
 
   it('a mouse plugged in later is opened by the route\'s name, one attempt at a time', async () => {
     const { page } = await open('/detail?productName=USB%20DONGLE', { dongle: { connected: false, granted: true }, otherMouse: true });
-    // Two mice are listed and neither is the receiver: the page stays empty.
+    // Two mice are listed and neither is the receiver: the page says the mouse it names is not there.
     await page.waitForFunction(() => typeof window.getBatteryAndWired === 'function', undefined, { timeout: 30_000 });
     expect(await page.evaluate(() => window.getBatteryAndWired!())).toEqual({ battery: 100, wired: 1, charge: 0, online: 0 });
+    await page.getByTestId('open-failure').waitFor({ timeout: 30_000 });
+    expect(await page.getByTestId('open-failure').getAttribute('data-kind')).toBe('gone');
+    expect(await page.getByTestId('open-failure-device').innerText()).toBe('USB DONGLE');
     expect(await page.getByTestId('device-page').count()).toBe(0);
 
     // The receiver arrives (two interfaces, two events): it is the one the route names.

@@ -13,6 +13,8 @@ export const simScriptPath = fileURLToPath(new URL('../public/sim/webhid-sim.js'
 export interface SimProductOptions {
   connected?: boolean;
   granted?: boolean;
+  /** Every open of the product is refused with this DOMException (see ui/sim/README.md). */
+  openError?: { name: string; message: string };
 }
 
 export interface SimOptions extends ContextOptions {

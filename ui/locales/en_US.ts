@@ -339,6 +339,12 @@ const en_US: EnglishLocaleTable = {
   macroDeleteFail: 'The mouse did not take the deletion; the macro is kept',
   settingTakenLate: 'Set after all: the mouse took the change late',
   firmwareServerUnusable: 'The firmware update server address is not usable, so no online upgrade is offered',
+  openFailTitle: 'The mouse cannot be opened',
+  openFailNoAccess: 'The system does not let this program open the mouse\'s device nodes (/dev/hidraw*): the udev rule must be installed first. The README\'s section "Mouse access on Linux" shows the two commands; afterwards unplug the mouse (or its receiver) and plug it in again.',
+  openFailGone: 'The mouse was not found; it may have been unplugged. Plug the mouse (or its receiver) in again: the page tries again when it arrives.',
+  openFailOther: 'An unexpected error occurred while opening the mouse.',
+  openFailDetails: 'Details:',
+  backToHome: 'Back to the home page',
 };
 
 export default en_US;

@@ -58,7 +58,11 @@ export const localeKeys = [
   'firmwareUpdateInterrupted', 'macroDelayTooLong', 'macroDeleteFail',
   // A change told as not taken that the mouse took late.
   'settingTakenLate',
+  // A firmware server address the host refused.
   'firmwareServerUnusable',
+  // The device page when its mouse cannot be opened.
+  'openFailTitle', 'openFailNoAccess', 'openFailGone', 'openFailOther', 'openFailDetails',
+  'backToHome',
 ] as const;
 
 export type LocaleKey = (typeof localeKeys)[number];
@@ -84,7 +88,10 @@ export const keysMissingFromOtherLanguages = [
   'noFirmwareServer', 'noFirmwareImage', 'firmwareUpdateInterrupted',
   'macroDelayTooLong', 'macroDeleteFail',
   'settingTakenLate',
+  // A firmware server address the host refused.
   'firmwareServerUnusable',
+  'openFailTitle', 'openFailNoAccess', 'openFailGone', 'openFailOther', 'openFailDetails',
+  'backToHome',
 ] as const;
 
 export type EnglishLocaleKey = Exclude<LocaleKey, (typeof keysMissingFromEnglish)[number]>;

@@ -341,6 +341,12 @@ const zh_CN: LocaleTable = {
   macroDeleteFail: '鼠标未接受删除，宏仍保留',
   settingTakenLate: '设置已生效：鼠标稍后接受了此更改',
   firmwareServerUnusable: '固件更新服务器地址不可用，无法在线升级',
+  openFailTitle: '无法打开鼠标',
+  openFailNoAccess: '系统不允许本程序访问鼠标的设备节点（/dev/hidraw*），需要先安装 udev 规则。所需的两条命令见 README 的“Mouse access on Linux”一节；安装后请拔下鼠标（或接收器）再重新插入。',
+  openFailGone: '找不到这个鼠标，它可能已被拔下。请重新插入鼠标（或接收器），插入后页面会再次尝试连接。',
+  openFailOther: '打开鼠标时发生了意外错误。',
+  openFailDetails: '详细信息：',
+  backToHome: '返回首页',
 };
 
 export default zh_CN;

@@ -3,16 +3,23 @@ import { FakeHid, type ChooserAnswer } from './FakeHid';
 import { J7Mouse, type J7Knobs, type J7State } from './J7Mouse';
 import { SimHidDevice } from './SimHidDevice';
 import { SimOtaFirmware } from './otaFirmware';
-import { later } from './schedule';
+import { domError, later } from './schedule';
 import { WireLog } from './wireLog';
 
 export type ProductKey = 'cable' | 'dongle';
+
+/** The error every open of a product's interfaces rejects with, by its DOMException name. */
+export interface SimOpenError {
+  name: string;
+  message: string;
+}
 
 export interface SimProductOptions {
   connected?: boolean;
   granted?: boolean;
   state?: Partial<J7State>;
   knobs?: Partial<J7Knobs>;
+  openError?: SimOpenError;
 }
 
 export interface J7SimOptions {
@@ -61,6 +68,8 @@ export class SimProduct {
   otaHandler: OtaHandler | undefined;
   /** How long each write to the update interface takes to settle (see `SimHidDevice.writeDelay`). */
   otaWriteDelay: ((reportId: number, data: Uint8Array) => number | null | undefined) | undefined;
+  /** While set, every open of either interface is refused so, also after a replug (no udev rule). */
+  openError: SimOpenError | undefined;
 
   constructor(
     key: ProductKey,
@@ -73,6 +82,7 @@ export class SimProduct {
     this.productId = productSpecs[key].productId;
     this.productName = productSpecs[key].productName;
     this.mouse = new J7Mouse(options.state, options.knobs);
+    this.openError = options.openError;
     this.mouse.sink = (reportId, data) => {
       const delivered = this.config?.deliverInputReport(reportId, data) ?? false;
       this.log.add({ at: Date.now(), product: key, iface: 'config', dir: 'in', reportId, data, note: delivered ? undefined : 'not delivered' });
@@ -94,6 +104,9 @@ export class SimProduct {
     const base = { vendorId: this.vendorId, productId: this.productId, productName: this.productName, identity: this.identity };
     const config = new SimHidDevice({ ...base, iface: 'config', collections: [collection(0xff01, 0x10, 0xf0)] });
     const ota = new SimHidDevice({ ...base, iface: 'ota', collections: [collection(OTA_USAGE_PAGE, 0x01, OTA_REPORT_ID)] });
+    const refusal = () => (this.openError ? domError(this.openError.name, this.openError.message) : undefined);
+    config.openRefusal = refusal;
+    ota.openRefusal = refusal;
     config.onOutputReport = (reportId, data) => this.mouse.receive(reportId, data);
     ota.writeDelay = (reportId, data) => this.otaWriteDelay?.(reportId, data);
     ota.onOutputReport = (reportId, data) => {

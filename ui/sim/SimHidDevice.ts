@@ -33,6 +33,8 @@ export class SimHidDevice implements HidDeviceLike {
 
   /** Knob: the next open() rejects with this error. */
   failNextOpen: Error | undefined;
+  /** Knob: while it gives an error, every open() rejects with it (a node the user may not open). */
+  openRefusal: (() => Error | undefined) | undefined;
   /** How many times open() was called; tests check that a second handle does not open again. */
   openCalls = 0;
   onOutputReport: OutputReportHandler = () => {};
@@ -62,6 +64,8 @@ export class SimHidDevice implements HidDeviceLike {
       this.failNextOpen = undefined;
       throw error;
     }
+    const refusal = this.openRefusal?.();
+    if (refusal) throw refusal;
     this.opened = true;
   }
 

@@ -1,5 +1,5 @@
 export { J7Sim, SimProduct, createJ7Sim, OTA_USAGE_PAGE, OTA_REPORT_ID } from './J7Sim';
-export type { J7SimOptions, SimProductOptions, ProductKey, OtaHandler } from './J7Sim';
+export type { J7SimOptions, SimProductOptions, SimOpenError, ProductKey, OtaHandler } from './J7Sim';
 export { J7Mouse, defaultJ7State, defaultJ7Knobs, CONFIG_REPORT_ID, INPUT_DATA_LENGTH } from './J7Mouse';
 export type { J7State, J7Settings, J7Knobs } from './J7Mouse';
 export { MacroMemory, MacroStatus, decodeMacroImage, SLOT_SIZE } from './macroMemory';

@@ -47,6 +47,16 @@ gboolean zoomOnKeys(GtkWidget* widget, GdkEventKey* event, gpointer) {
   return TRUE;
 }
 
+// The mouse's back button (X button 8) goes back in the view's history, as in a browser: the
+// engine binds it to nothing, and would hand the page its press as one of no button at all.
+gboolean backOnMouseButton(GtkWidget* widget, GdkEventButton* event, gpointer) {
+  constexpr guint kBackButton = 8;
+  if (event->button != kBackButton) return FALSE;
+  auto* view = WEBKIT_WEB_VIEW(widget);
+  if (event->type == GDK_BUTTON_PRESS && webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+  return TRUE;
+}
+
 }  // namespace
 
 WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
@@ -96,6 +106,8 @@ WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   if (config.zoomHotkeysEnabled) g_signal_connect(view, "key-press-event", G_CALLBACK(zoomOnKeys), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(backOnMouseButton), nullptr);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(backOnMouseButton), nullptr);
   guardNavigation(view, runtime);
   answerFileInputs(view, runtime.config().fileInputTypes);
   return view;

@@ -2,9 +2,11 @@
 
 import { Box, Flex } from '@chakra-ui/react';
 import { useDeviceContext, useDeviceFields } from '@/context';
+import { OpenFailurePanel } from './connection/OpenFailurePanel';
 import { useDeviceConnection } from './connection/useDeviceConnection';
 import { DeviceHeader } from './frame/DeviceHeader';
 import { DeviceSidebar } from './frame/DeviceSidebar';
+import { useBackShortcuts } from './frame/useBackShortcuts';
 import { SettingTabs } from './tabs/SettingTabs';
 
 /** Keeps the page connected. It reads the whole context, so it draws nothing and redraws nothing. */
@@ -13,12 +15,17 @@ function DeviceConnection({ deviceName }: { deviceName: string }) {
   return null;
 }
 
-/** The device page: connects to the mouse and, once it is open, shows the frame around the four tabs. */
+/**
+ * The device page: connects to the mouse and, once it is open, shows the frame around the four
+ * tabs; when there is no mouse to open, or it cannot be opened, it says why.
+ */
 export function DevicePage({ deviceName }: { deviceName: string }) {
-  const { deviceStatus } = useDeviceFields('deviceStatus');
+  const { deviceStatus, openFailure } = useDeviceFields('deviceStatus', 'openFailure');
+  useBackShortcuts();
   return (
     <>
       <DeviceConnection deviceName={deviceName} />
+      {!deviceStatus && openFailure && <OpenFailurePanel failure={openFailure} />}
       {deviceStatus && (
         <Flex direction="column" minH="100vh" overflow="hidden" bg="#211a31" data-testid="device-page">
           <Box position="sticky" top={0} h="60px" w="100%" boxShadow="sm" zIndex={2}>

@@ -16,6 +16,7 @@ import type { ModelDefaults, Translate } from '../tables/types';
 import { NOT_TAKEN, TAKEN, settleWrite, showChange, type ChangedPart, type WriteStep } from './changes';
 import { mergeDeviceKeys } from './keyMerge';
 import { openMouse } from './openMouse';
+import { isOpenFailure } from './openFailure';
 import { initialDeviceState, type DeviceState } from './state';
 import { MACRO_TYPE4_VERSION, compareVersions } from './versions';
 
@@ -158,13 +159,14 @@ export class DeviceController {
   connectMouse = async (filters: HidDeviceFilter[] = [], productName = ''): Promise<boolean> => {
     const profilesAtStart = this.profile.profiles;
     const device = await openMouse(filters, productName);
-    if (!device) {
+    if (isOpenFailure(device)) {
       console.log('connectedMouse undefined, not find device!');
-      // Whatever was open before is not what the user sees now: no device counts as connected.
-      if (this.state.deviceStatus || this.state.connectedMouse) this.update({ deviceStatus: false, connectedMouse: undefined });
+      // Whatever was open before is not what the user sees now: no device counts as connected,
+      // and the page says why.
+      this.update({ deviceStatus: false, connectedMouse: undefined, openFailure: device });
       return false;
     }
-    this.update({ connectedMouse: device, keysRead: false });
+    this.update({ connectedMouse: device, keysRead: false, openFailure: undefined });
     try {
       const defaults = await this.requireModelDefaults(device);
       const connectMode = await device.getConnectMode();

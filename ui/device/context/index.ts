@@ -11,3 +11,4 @@ export { initialDeviceState, initialDpiConfig, type DeviceState } from './state'
 export { compareVersions, MACRO_TYPE4_VERSION } from './versions';
 export { mergeDeviceKeys } from './keyMerge';
 export { openMouse, getLastMouseDevice } from './openMouse';
+export { isOpenFailure, type OpenFailure, type OpenFailureKind } from './openFailure';

@@ -2,6 +2,7 @@
 import type { ConfigBlock, MouseKey } from '../commands/types';
 import type { MouseDevice } from '../commands/MouseDevice';
 import type { DpiConfig, DpiLevel, KeyLayout } from '../tables/types';
+import type { OpenFailure } from './openFailure';
 
 export interface DeviceState {
   /** A device is open: from the second step of opening until `disconnectMouse`. */
@@ -43,6 +44,8 @@ export interface DeviceState {
   selKeyIndex: number;
   /** Nothing sets it; the device page ignores a removal while it is true. */
   matchMode: boolean;
+  /** Why the last opening found no mouse or could not open it; cleared when one opens. */
+  openFailure: OpenFailure | undefined;
 }
 
 export const initialDpiConfig: DpiConfig = {
@@ -80,5 +83,6 @@ export function initialDeviceState(): DeviceState {
     currentTab: 'home',
     selKeyIndex: -1,
     matchMode: false,
+    openFailure: undefined,
   };
 }

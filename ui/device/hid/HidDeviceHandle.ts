@@ -43,6 +43,8 @@ let nextReportSeq = 0;
 
 /** Opens in progress, so that a second handle made meanwhile neither opens again nor adds a listener. */
 const pendingOpens = new WeakMap<HidDeviceLike, Promise<void>>();
+/** The error of each device object's last failed open, until an open succeeds: the page shows why. */
+const openErrors = new WeakMap<HidDeviceLike, unknown>();
 /** The buffering listener of each device object: at most one, whoever installed it. */
 const bufferingListeners = new WeakMap<HidDeviceLike, HidInputReportListener>();
 /** The dispatcher installed through `addListeners`, so that freeing a device clears only its own. */
@@ -136,17 +138,25 @@ export class HidDeviceHandle {
     this.setupListeners();
     try {
       await this.openPromise;
+      openErrors.delete(device);
     } catch (error) {
+      openErrors.set(device, error);
       console.error('[HidDeviceHandle.open]', error);
     } finally {
       pendingOpens.delete(device);
     }
   }
 
-  /** Opens when needed; true when the device is open afterwards. */
+  /** Opens when needed; true when the device is open afterwards (else `openError` may say why). */
   async ensureOpen(): Promise<boolean> {
     if (!this.isOpen) await this.open();
     return this.isOpen;
+  }
+
+  /** The error the last open of this device failed with; undefined once it opened, or when it was never refused. */
+  get openError(): unknown {
+    const device = this._hidDevice?._device;
+    return device ? openErrors.get(device) : undefined;
   }
 
   /**

@@ -158,10 +158,10 @@ describe('choosing the mouse to open', () => {
     expect(commands('dongle')).toEqual([]);
   });
 
-  it('two granted mice and a name neither has: false, state unchanged', async () => {
+  it('two granted mice and a name neither has: false, state unchanged but for the reason', async () => {
     const { controller, commands } = makeRig(both);
     expect(await controller.connectMouse([], 'KORVELINE X')).toBe(false);
-    expect(controller.getState()).toEqual(initialDeviceState());
+    expect(controller.getState()).toEqual({ ...initialDeviceState(), openFailure: { kind: 'gone', productName: 'KORVELINE X', message: '' } });
     expect([...commands('cable'), ...commands('dongle')]).toEqual([]);
     expect(console.log).toHaveBeenCalledWith('connectedMouse undefined, not find device!');
   });

@@ -13,13 +13,16 @@ export function isDeviceOf(device: HidDeviceLike | undefined, mouse: MouseDevice
 }
 
 /**
- * Keeps the device page connected: opens the mouse named by the route (or by the parent frame),
- * opens it again when a device is plugged in while none is open, and leaves the page when the
- * open mouse is unplugged. One attempt at a time.
+ * Keeps the device page connected: opens the mouse named by the route (or by the parent frame)
+ * when the page arrives, opens it again when a device is plugged in while none is open, and
+ * leaves the page when the open mouse is unplugged. One attempt at a time, and none without a
+ * cause: an open that fails stays failed (the page says why) until a plug event or a new visit.
  */
 export function useDeviceConnection(routeName: string, context: DeviceContextValue): void {
   const { controller, connectMouse, disconnectMouse } = context;
   const attempting = useRef(false);
+  // A device arrived while an attempt was under way, which may have listed the devices before it.
+  const arrivedMeanwhile = useRef(false);
   // Set once the open mouse was unplugged: the page is on its way out and opens nothing more.
   const leaving = useRef(false);
 
@@ -27,13 +30,18 @@ export function useDeviceConnection(routeName: string, context: DeviceContextVal
     if (attempting.current || leaving.current) return;
     attempting.current = true;
     try {
-      await connectMouse(vendorConfigFilter, routeName || parentDeviceName());
-    } catch (error) {
-      console.error('[connectMouse]', error);
+      do {
+        arrivedMeanwhile.current = false;
+        try {
+          await connectMouse(vendorConfigFilter, routeName || parentDeviceName());
+        } catch (error) {
+          console.error('[connectMouse]', error);
+        }
+      } while (arrivedMeanwhile.current && !leaving.current && !controller.getState().deviceStatus);
     } finally {
       attempting.current = false;
     }
-  }, [connectMouse, routeName]);
+  }, [controller, connectMouse, routeName]);
 
   // The route arrives in a transition, whose mount effects (the screens' subscriptions to the
   // device state among them) React runs in a later task, often after the engine has painted an
@@ -42,12 +50,12 @@ export function useDeviceConnection(routeName: string, context: DeviceContextVal
   const [, setArrived] = useState(false);
   useLayoutEffect(() => setArrived(true), []);
 
-  // After every render, until a mouse is open. Before the browser paints: on arrival that
+  // Once when the page arrives (and for another route name), before the browser paints: that
   // saves the frame of an empty page before the opening starts.
   useLayoutEffect(() => {
-    if (context.deviceStatus || attempting.current || leaving.current) return;
+    if (controller.getState().deviceStatus) return;
     void attemptConnect();
-  });
+  }, [controller, attemptConnect]);
 
   useEffect(() => {
     const handleUSBRemove = (device: HidDeviceLike) => {
@@ -65,7 +73,8 @@ export function useDeviceConnection(routeName: string, context: DeviceContextVal
       const state = controller.getState();
       console.log('handleUSBConnect', state.matchMode);
       if (state.deviceStatus) return;
-      void attemptConnect();
+      if (attempting.current) arrivedMeanwhile.current = true;
+      else void attemptConnect();
     };
     ConnectionMonitor.startMonitoring();
     ConnectionMonitor.on('remove', handleUSBRemove);
