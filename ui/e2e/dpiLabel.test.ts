@@ -13,6 +13,13 @@ function parseRgb(css: string): Rgb {
   return [Number(match[1]), Number(match[2]), Number(match[3])];
 }
 
+/** A computed rgba() background laid over an opaque colour, as the screen shows it. */
+function composite(css: string, under: Rgb): Rgb {
+  const alpha = Number(css.match(/rgba\([^)]*, ([\d.]+)\)/)?.[1] ?? 1);
+  const fill = parseRgb(css);
+  return fill.map((c, i) => Math.round(c * alpha + under[i] * (1 - alpha))) as Rgb;
+}
+
 function parseHex(hex: string): Rgb {
   const digits = hex.replace('#', '');
   return [0, 2, 4].map((i) => parseInt(digits.slice(i, i + 2), 16)) as Rgb;
@@ -55,7 +62,7 @@ function selectedColumn(page: Page) {
   });
 }
 
-describe('the "current DPI" label', () => {
+describe('the texts of the DPI levels', () => {
   it('reads at 4.5:1 or more on every level of the model, in its level\'s hue', async () => {
     const { page } = await openSettingsTab(suite, 'DPI设置');
     const levels = page.locator('[data-panel="mousedpi"] [data-testid="dpi-level"]');
@@ -74,6 +81,19 @@ describe('the "current DPI" label', () => {
       // The level is still marked in its own colour: the label's hue and the box's frame.
       expect(Math.abs(hue(label) - hue(parseHex(colour))), `level ${position} hue`).toBeLessThanOrEqual(3);
       expect(parseRgb(shown!.frame), `level ${position} frame`).toEqual(parseHex(colour));
+    }
+  });
+
+  it('shows every level\'s value at 4.5:1 or more on its tinted box', async () => {
+    const { page } = await openSettingsTab(suite, 'DPI设置');
+    const fields = page.locator('[data-panel="mousedpi"] [data-testid="dpi-field"]');
+    await expect.poll(() => fields.count()).toBe(6);
+    const shown = await fields.evaluateAll((inputs) =>
+      inputs.map((input) => ({ text: getComputedStyle(input).color, box: getComputedStyle(input.parentElement!).backgroundColor })),
+    );
+    for (const [position, { text, box }] of shown.entries()) {
+      const behind = composite(box, parseHex('#211a31'));
+      expect(contrast(parseRgb(text), behind), `level ${position} value in ${text} on ${box}`).toBeGreaterThanOrEqual(4.5);
     }
   });
 });

@@ -39,7 +39,7 @@ import {
   type DpiChange,
   type DpiView,
 } from './dpiLevels';
-import { readableOnDark } from './readableColor';
+import { over, readableOnDark } from './readableColor';
 
 const NO_LEVEL_COLOR = '#0066FF';
 /** The device page's background, behind the levels. */
@@ -211,7 +211,8 @@ export function DpiTab({ active }: { active: boolean; title: string }) {
                       variant="unstyled"
                       inputMode="numeric"
                       textAlign="center"
-                      color={level.dpiColor}
+                      // The value reads on its tinted box as the label does on the page.
+                      color={readableOnDark(level.dpiColor, over(level.dpiBgColor, PAGE_BACKGROUND))}
                       fontSize={selected ? '16px' : '14px'}
                       fontWeight={selected ? 'bold' : 'normal'}
                       readOnly={!selected}

@@ -1,4 +1,4 @@
-import { getContrast, mix, toHex } from 'color2k';
+import { getContrast, mix, parseToRgba, rgba, toHex } from 'color2k';
 
 /** The least contrast WCAG asks of normal text against its background. */
 export const MIN_TEXT_CONTRAST = 4.5;
@@ -14,4 +14,10 @@ export function readableOnDark(color: string, background: string): string {
     if (getContrast(candidate, background) >= MIN_TEXT_CONTRAST) return candidate;
   }
   return '#ffffff';
+}
+
+/** The opaque colour a translucent `fill` gives over an opaque `background`. */
+export function over(fill: string, background: string): string {
+  const [r, g, b, alpha] = parseToRgba(fill);
+  return toHex(mix(background, rgba(r, g, b, 1), alpha));
 }
