@@ -7,9 +7,10 @@
 
 namespace app {
 
-webhid::ChooserTexts chooserTextsFor(HostLanguage language);
+webhid::ChooserTexts chooserTextsFor(shell::UserLanguage language);
 
-// In the language the page last gave (for the HID service, each time the chooser opens).
+// In the language the page last gave, where the desktop has fonts for it (for the HID service,
+// each time the chooser opens).
 webhid::ChooserTexts deviceChooserTexts(shell::AppHandle& app);
 
 }  // namespace app

@@ -10,7 +10,7 @@ namespace app {
 namespace {
 
 struct PageLanguage {
-  std::atomic<HostLanguage> language{HostLanguage::Chinese};
+  std::atomic<shell::UserLanguage> language{shell::UserLanguage::Chinese};
 };
 
 PageLanguage& pageLanguageState(shell::AppHandle& app) {
@@ -20,16 +20,16 @@ PageLanguage& pageLanguageState(shell::AppHandle& app) {
 
 }  // namespace
 
-HostLanguage hostLanguageFor(std::string_view languageCode) {
+shell::UserLanguage hostLanguageFor(std::string_view languageCode) {
   // The table's two Chinese texts: simplified (also every unknown code) and traditional.
   const std::string_view quit = quitLabelFor(languageCode);
-  return quit == kDefaultQuitLabel || quit == "離開" ? HostLanguage::Chinese : HostLanguage::English;
+  return quit == kDefaultQuitLabel || quit == "離開" ? shell::UserLanguage::Chinese : shell::UserLanguage::English;
 }
 
 void rememberPageLanguage(shell::AppHandle& app, std::string_view languageCode) {
   pageLanguageState(app).language = hostLanguageFor(languageCode);
 }
 
-HostLanguage pageLanguage(shell::AppHandle& app) { return pageLanguageState(app).language; }
+shell::UserLanguage pageLanguage(shell::AppHandle& app) { return pageLanguageState(app).language; }
 
 }  // namespace app

@@ -5,20 +5,19 @@
 #include <string_view>
 
 #include "shell/app_handle.h"
+#include "shell/user_language.h"
 
 namespace app {
 
-enum class HostLanguage { Chinese, English };
-
 // Codes are read as the tray's Quit table reads them: the Chinese ones and every code the table
 // does not know (the tray shows "退出" for those) are Chinese, the table's other languages English.
-HostLanguage hostLanguageFor(std::string_view languageCode);
+shell::UserLanguage hostLanguageFor(std::string_view languageCode);
 
 // Safe from any thread; the dispatcher calls it on the main thread as the page's calls arrive,
 // so the last one the page made wins.
 void rememberPageLanguage(shell::AppHandle& app, std::string_view languageCode);
 
 // Chinese, the UI's default, until the page has given a language.
-HostLanguage pageLanguage(shell::AppHandle& app);
+shell::UserLanguage pageLanguage(shell::AppHandle& app);
 
 }  // namespace app

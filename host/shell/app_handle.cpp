@@ -38,6 +38,11 @@ void AppHandle::addExitHook(std::function<void()> hook) {
   shared_->exitHooks.push_back(std::move(hook));
 }
 
+UserLanguage AppHandle::drawable(UserLanguage language) const {
+  const bool drawn = language != UserLanguage::Chinese || !shared_->runtime || shared_->runtime->drawsChinese();
+  return drawn ? language : UserLanguage::English;
+}
+
 std::vector<std::function<void()>> AppHandle::takeExitHooks() {
   std::lock_guard lock(shared_->exitHooksMutex);
   return std::exchange(shared_->exitHooks, {});

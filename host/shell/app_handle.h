@@ -15,6 +15,7 @@
 #include "chooser.h"
 #include "file_dialog.h"
 #include "state_store.h"
+#include "user_language.h"
 #include "window.h"
 
 namespace shell {
@@ -37,6 +38,8 @@ class AppRuntime {
                               std::function<void(std::optional<std::size_t>)> done) = 0;
   // Opens a URI with the desktop's default handler.
   virtual Result<void> openUriWithDefaultApp(const std::string& uri) = 0;
+  // Whether the desktop's fonts draw Chinese, for the host's own dialogs.
+  virtual bool drawsChinese() const { return true; }
 };
 
 // Everything the handles of one application share.
@@ -69,6 +72,8 @@ class AppHandle {
   void evalScript(std::string_view windowLabel, std::string js);
   // Runs on the main thread when the application exits, before the services' exit steps.
   void addExitHook(std::function<void()> hook);
+  // `language`, or English where the desktop has no font to draw it with in a native dialog.
+  UserLanguage drawable(UserLanguage language) const;
 
   StateStore& state() { return shared_->state; }
   const AppContext& context() const { return shared_->context; }

@@ -34,6 +34,7 @@ class GtkRuntime : public AppRuntime, public std::enable_shared_from_this<GtkRun
   void chooseFromList(ListChooserTexts texts, std::vector<std::string> items,
                       std::function<void(std::optional<std::size_t>)> done) override;
   Result<void> openUriWithDefaultApp(const std::string& uri) override;
+  bool drawsChinese() const override;
 
   // Called once by the application run; everything below runs on the main thread.
   void attach(std::shared_ptr<AppShared> shared);

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop_fonts.h"
 #include "engine_processes.h"
 #include "gtk_runtime.h"
 #include "shell/builder.h"
@@ -44,7 +45,9 @@ Result<std::optional<Notice>> checkDataFolder(AppShared& shared, std::filesystem
   std::fflush(stderr);
   auto notice = dataFolderNotice(plan);
   if (!notice) return std::optional<Notice>();
-  const UserLanguage language = chooseUserLanguage(plan.pageLanguage);
+  // Told before any window exists: the desktop's fonts decide whether Chinese can be drawn.
+  UserLanguage language = chooseUserLanguage(plan.pageLanguage);
+  if (language == UserLanguage::Chinese && !gtk::desktopDrawsChinese()) language = UserLanguage::English;
   return std::optional<Notice>(Notice{notice->title.in(language), notice->text.in(language), kNoticeButton.in(language)});
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace tray_test;
-using app::HostLanguage;
+using shell::UserLanguage;
 
 // The page's update_tray_language as the dispatcher takes it (no tray here: the page may speak
 // before there is one).
@@ -42,21 +42,33 @@ TEST(ChooserTexts, FollowThePageLanguageChineseUntilItSpeaks) {
   }
 }
 
+// GTK draws the chooser with the desktop's fonts, not the page's: without a Chinese one the
+// Chinese texts would be empty boxes.
+TEST(ChooserTexts, AreEnglishWhereTheDesktopHasNoChineseFont) {
+  FakeApp app;
+  app.runtime->chineseFonts = false;
+  EXPECT_EQ(textsOf(app::deviceChooserTexts(app.handle)), kEnglish);
+  pageSays(app, "zh_CN");
+  EXPECT_EQ(textsOf(app::deviceChooserTexts(app.handle)), kEnglish);
+  app.runtime->chineseFonts = true;
+  EXPECT_EQ(textsOf(app::deviceChooserTexts(app.handle)), kChinese);
+}
+
 TEST(ChooserTexts, ABadLanguageArgumentChangesNothing) {
   FakeApp app;
   pageSays(app, "en_US");
   pageSays(app, 7);
   pageSays(app, nullptr);
-  EXPECT_EQ(app::pageLanguage(app.handle), HostLanguage::English);
+  EXPECT_EQ(app::pageLanguage(app.handle), UserLanguage::English);
 }
 
 // As the tray's table reads codes: its Chinese ones and every code it does not know are Chinese.
 TEST(ChooserTexts, CodesAreReadAsTheTrayReadsThem) {
   for (const char* code : {"zh_CN", "zh", "zh-Hans", "zh_TW", "zh-Hant", "EN", "en-US", "uk_UA", "no_NO", ""}) {
-    EXPECT_EQ(app::hostLanguageFor(code), HostLanguage::Chinese) << code;
+    EXPECT_EQ(app::hostLanguageFor(code), UserLanguage::Chinese) << code;
   }
   for (const char* code : {"en_US", "en", "fr_CA", "ja", "ko_KR", "de_DE", "uk-UA", "ar", "nb_NO"}) {
-    EXPECT_EQ(app::hostLanguageFor(code), HostLanguage::English) << code;
+    EXPECT_EQ(app::hostLanguageFor(code), UserLanguage::English) << code;
   }
 }
 

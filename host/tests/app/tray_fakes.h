@@ -55,6 +55,7 @@ class FakeRuntime final : public shell::AppRuntime {
  public:
   std::shared_ptr<FakeWindow> mainWindow;  // null: there is no window "main"
   std::vector<int> exitCodes;
+  bool chineseFonts = true;  // the desktop has a font that draws Chinese
 
   std::optional<shell::Window> getWindow(std::string_view label) override {
     if (label != "main" || !mainWindow) return std::nullopt;
@@ -72,6 +73,7 @@ class FakeRuntime final : public shell::AppRuntime {
   void chooseFromList(shell::ListChooserTexts, std::vector<std::string>,
                       std::function<void(std::optional<std::size_t>)>) override {}
   shell::Result<void> openUriWithDefaultApp(const std::string&) override { return {}; }
+  bool drawsChinese() const override { return chineseFonts; }
 
   // Runs what was queued so far; returns how many ran.
   std::size_t runMainThreadQueue() {

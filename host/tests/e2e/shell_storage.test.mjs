@@ -7,7 +7,7 @@ import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, readFileSync,
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
-import { hostBinary, isolatedHome, startHost, startSession, stopHost, testHostBinary, waitFor, waitForExit, x11 } from './lib/index.mjs';
+import { hostBinary, isolatedHome, startHost, startSession, stopHost, testHostBinary, waitFor, waitForExit, withoutChineseFonts, x11 } from './lib/index.mjs';
 import { damagePages, foldJournal, pageCount, readItems, writeStore } from './lib/store.mjs';
 
 const IDENTIFIER = 'com.administrator.KORVELINEJ7QXT';
@@ -344,9 +344,12 @@ describe('the data folder warnings speak the user\'s language', () => {
     { stored: 'en_US', lang: 'zh_CN.UTF-8', title: PUT_BACK_TITLE },
     { stored: null, lang: 'zh_CN.UTF-8', title: '您保存的数据出了问题' },
     { stored: null, lang: 'C', title: PUT_BACK_TITLE },
+    // GTK draws the dialog with the desktop's fonts: without a Chinese one, Chinese would be boxes.
+    { stored: 'zh_CN', lang: 'zh_CN.UTF-8', title: PUT_BACK_TITLE, noChineseFont: true },
   ];
-  for (const { stored, lang, title } of cases) {
-    test(`${stored ? `stored ${stored}` : 'nothing stored'}, LANG=${lang}: the dialog says "${title}"`, async (t) => {
+  for (const { stored, lang, title, noChineseFont } of cases) {
+    const desktop = noChineseFont ? ', no Chinese font' : '';
+    test(`${stored ? `stored ${stored}` : 'nothing stored'}, LANG=${lang}${desktop}: the dialog says "${title}"`, async (t) => {
       const home = isolatedHome('j7-notice-language-');
       let host;
       t.after(async () => { if (host) await stopHost(host); home.cleanup(); });
@@ -355,7 +358,8 @@ describe('the data folder warnings speak the user\'s language', () => {
       writeFileSync(database(home.env), 'not a database');
       if (stored) writeStore(join(folder, 'localstorage.last-good', 'app_localhost_0.localstorage'), { language: stored });
 
-      host = startHost({ binary: hostBinary(), env: { ...home.env, NO_AT_BRIDGE: '1', LANG: lang, LC_ALL: '', LC_MESSAGES: '' } });
+      const fonts = noChineseFont ? withoutChineseFonts(home.root) : {};
+      host = startHost({ binary: hostBinary(), env: { ...home.env, ...fonts, NO_AT_BRIDGE: '1', LANG: lang, LC_ALL: '', LC_MESSAGES: '' } });
       const dialog = await noticeDialog(host.pid, title).catch(async (error) => {
         throw new Error(`${error.message}; windows: ${await Promise.all((await x11.findWindows({ pid: host.pid })).map(x11.windowName))}\nstderr:\n${host.stderr()}`);
       });

@@ -1,6 +1,6 @@
 // Private folders for one run of the host, so that tests never share a lock, a socket or
 // local storage with each other or with the user's own configurator.
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -37,4 +37,19 @@ export async function waitFor(fn, { timeout = 20000, interval = 100, what = 'con
     }
     await new Promise((resolve) => setTimeout(resolve, interval));
   }
+}
+
+/**
+ * The environment of a desktop whose fonts draw no Chinese, as on many fresh installs: a
+ * fontconfig file under `root` that knows only DejaVu. The page brings its own glyphs; GTK's
+ * dialogs would draw Chinese there as empty boxes.
+ */
+export function withoutChineseFonts(root) {
+  const file = join(root, 'fonts-without-chinese.conf');
+  writeFileSync(
+    file,
+    '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "fonts.dtd">\n<fontconfig>\n' +
+      `  <dir>/usr/share/fonts/truetype/dejavu</dir>\n  <cachedir>${join(root, 'fontconfig-cache')}</cachedir>\n</fontconfig>\n`,
+  );
+  return { FONTCONFIG_FILE: file };
 }
