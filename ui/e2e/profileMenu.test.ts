@@ -32,9 +32,19 @@ async function moveToEntry(page: Page, row: number, action: string) {
   await entry.waitFor();
   // The menu grows in; its entries stand still only once it has.
   await expect.poll(() => entry.evaluate((el) => getComputedStyle(el.closest('[data-testid="profile-menu-list"]')!).opacity)).toBe('1');
+  // On a loaded machine the menu may still be placed (flipped above a low window) after it has
+  // grown in: the way is planned once it stands still.
+  let entryBox = (await entry.boundingBox())!;
+  await expect
+    .poll(async () => {
+      const now = (await entry.boundingBox())!;
+      const still = now.x === entryBox.x && now.y === entryBox.y;
+      entryBox = now;
+      return still;
+    })
+    .toBe(true);
   const iconBox = (await icon.boundingBox())!;
   const from = centre(iconBox);
-  const entryBox = (await entry.boundingBox())!;
   // The entry's text, near its left end: the way there leaves the icon sideways.
   const to = { x: entryBox.x + 24, y: entryBox.y + entryBox.height / 2 };
   const steps = 24;
