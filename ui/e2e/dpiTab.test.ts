@@ -117,8 +117,12 @@ describe('DPI tab', () => {
     await panel(page).getByTestId('dpi-restore').click();
     await expect.poll(() => shown(page)).toEqual({ values: [800, 1600, 2400, 3200, 6400, 12000], selected: 1 });
     expect(await lastSettingsWrite(page)).toEqual({ ...simStartBlock, dpi_count: 6, dpi_index: 1, dpi: [800, 1600, 2400, 3200, 6400, 12000] });
-    const colours = await panel(page).getByTestId('dpi-field').evaluateAll((fields) => fields.map((f) => getComputedStyle(f).color));
-    expect(colours).toEqual(['rgb(255, 0, 0)', 'rgb(0, 255, 0)', 'rgb(0, 0, 255)', 'rgb(128, 0, 128)', 'rgb(255, 255, 0)', 'rgb(0, 255, 255)']);
+    // Each level in its model colour: its box's tint (its value's text is lightened where the colour is too dark to read).
+    const tints = await panel(page)
+      .getByTestId('dpi-field')
+      .evaluateAll((fields) => fields.map((f) => getComputedStyle(f.parentElement!).backgroundColor));
+    const tint = (rgb: string) => `rgba(${rgb}, 0.1)`;
+    expect(tints).toEqual(['255, 0, 0', '0, 255, 0', '0, 0, 255', '128, 0, 128', '255, 255, 0', '0, 255, 255'].map(tint));
     expect(await storedBlock(page)).toMatchObject({ dpi_count: 6, dpi_index: 1, dpi5_value: 6400 });
   });
 
