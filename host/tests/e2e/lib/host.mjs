@@ -4,6 +4,8 @@ import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { endProcesses, processTree } from './processes.mjs';
+
 const repoRoot = resolve(fileURLToPath(new URL('../../../../', import.meta.url)));
 
 /** The build folder: J7_BUILD_DIR, else <repo>/build. */
@@ -65,8 +67,12 @@ export async function waitForExit(host, timeout = 30000) {
 /** Ends a host started with startHost, politely first. */
 export async function stopHost(host, timeout = 5000) {
   if (host.child.exitCode !== null || host.child.signalCode !== null) return;
+  // Its web and network processes too: one still starting when the host ends may go on writing
+  // into the test's folders for a while.
+  const engine = processTree(host.pid).slice(1);
   host.child.kill('SIGTERM');
   const timer = setTimeout(() => host.child.kill('SIGKILL'), timeout);
   await host.exited;
   clearTimeout(timer);
+  await endProcesses(engine, timeout);
 }

@@ -1,11 +1,11 @@
 // A small WebDriver client (plain fetch, no npm packages) for the real host driven by
 // /usr/bin/WebKitWebDriver. The host is started by the driver with --automation.
 import { spawn } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 
 import { hostBinary } from './host.mjs';
 import { waitFor } from './env.mjs';
+import { childrenOf, endProcesses, processTree } from './processes.mjs';
 import { trace } from './trace.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -140,50 +140,14 @@ export class Session {
   /** Ends the session, waits for the host to quit with it (killing it if it does not), and stops the driver. */
   async close(timeout = 15000) {
     // The host and its web and network processes, which may outlive it by a moment.
-    const hosts = childrenOf(this.driver.child.pid);
-    for (let i = 0; i < hosts.length; i++) hosts.push(...childrenOf(hosts[i]));
+    const hosts = childrenOf(this.driver.child.pid).flatMap(processTree);
     try {
       await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(timeout) });
     } catch {
       // The driver may be gone already.
     }
-    try {
-      await waitFor(() => hosts.every((pid) => !alive(pid)), { timeout, what: 'the host to quit' });
-    } catch {
-      for (const pid of hosts) {
-        try {
-          process.kill(pid, 'SIGKILL');
-        } catch {
-          // Already gone.
-        }
-      }
-    }
+    await endProcesses(hosts, timeout);
     await this.driver.stop();
-  }
-}
-
-// Processes whose parent is pid (the host is a child of the driver).
-function childrenOf(pid) {
-  const found = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (ppid === pid) found.push(Number(entry));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  return found;
-}
-
-function alive(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
-  } catch {
-    return false;
   }
 }
 
