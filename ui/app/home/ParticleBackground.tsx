@@ -6,6 +6,7 @@ import {
   createParticles,
   drawNebulae,
   drawParticle,
+  FramePacer,
   updateParticles,
   type Nebula,
   type Particle,
@@ -48,10 +49,13 @@ export function ParticleBackground({ ref }: { ref?: Ref<ParticleBackgroundHandle
     let lastMove = Date.now();
     const twinkle = { twinkling: false };
     let frame = 0;
+    let pacer = new FramePacer();
 
     standStill.current = () => cancelAnimationFrame(frame);
 
-    const drawFrame = () => {
+    const drawFrame = (time: number) => {
+      frame = requestAnimationFrame(drawFrame);
+      if (!pacer.isDue(time)) return;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.scale(ratio, ratio);
       ctx.fillStyle = 'rgba(0, 4, 40, 0.1)';
@@ -60,7 +64,6 @@ export function ParticleBackground({ ref }: { ref?: Ref<ParticleBackgroundHandle
       const now = Date.now();
       updateParticles(particles, size, pointer, now - lastMove, twinkle);
       for (const particle of particles) drawParticle(ctx, particle, twinkle.twinkling, now);
-      frame = requestAnimationFrame(drawFrame);
     };
 
     // Every fit throws the particles away and starts a new field at the new size.
@@ -81,6 +84,7 @@ export function ParticleBackground({ ref }: { ref?: Ref<ParticleBackgroundHandle
       particles = createParticles(size);
       nebulae = createNebulae();
       cancelAnimationFrame(frame);
+      pacer = new FramePacer();
       frame = requestAnimationFrame(drawFrame);
     };
 

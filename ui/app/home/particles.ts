@@ -34,6 +34,10 @@ export const PARTICLE_COUNT = 600;
 export const NEBULA_COUNT = 3;
 /** A pointer left still this long makes some particles pulse. */
 export const TWINKLE_AFTER_MS = 5000;
+/** The field draws at most 30 frames a second, one step each: on a 60 Hz engine every second frame. */
+export const FRAME_MS = 1000 / 30;
+// A frame this much early still counts as on time: frame times jitter around the display's beat.
+const EARLY_MS = 4;
 const PULL_RADIUS = 100;
 const PULL_STRENGTH = 0.2;
 const DAMPING = 0.99;
@@ -60,6 +64,19 @@ export function createNebulae(random: () => number = Math.random): Nebula[] {
     speed: (random() - 0.5) * 0.001,
     hue: 360 * random(),
   }));
+}
+
+/** Decides on each animation frame whether the field draws in it, keeping to one frame each FRAME_MS. */
+export class FramePacer {
+  private due = -Infinity;
+
+  /** now: the frame's time in ms (the animation frame's timestamp). */
+  isDue(now: number): boolean {
+    if (now < this.due - EARLY_MS) return false;
+    // A slow engine (a frame more than FRAME_MS late) restarts the beat instead of catching up.
+    this.due = (now - this.due > FRAME_MS ? now : this.due) + FRAME_MS;
+    return true;
+  }
 }
 
 export interface TwinkleState {
