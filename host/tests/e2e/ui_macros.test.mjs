@@ -43,6 +43,9 @@ describe('the macro editor in the host (--simulate)', () => {
       return waitFor(() => session.execute(`return !!document.querySelector('[data-panel-tab="recordMacro"]')`),
         { timeout: 600, interval: 30, what: 'the key panel' }).catch(() => false);
     }, { what: 'the key panel of the selected button' });
+    // The panel slides in; a click on one of its tabs while it moves can land beside the tab.
+    await waitFor(() => session.execute(`const panel = document.querySelector('[data-testid="key-panel"]');
+      return panel.style.transform === '' && getComputedStyle(panel).visibility === 'visible'`), { what: 'the key panel to come to rest' });
     await clickWhenReady(session, '[data-panel-tab="recordMacro"]');
     await clickWhenReady(session, '[data-testid="new-macro"]');
     const name = await waitForElement(session, '[data-testid="macro-name-input"]');

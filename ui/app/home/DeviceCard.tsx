@@ -16,7 +16,9 @@ export function DeviceCard({ device, onOpen }: { device: HidDeviceRecord; onOpen
       data-testid="device-card"
       p="1.5rem"
       borderRadius="lg"
-      boxShadow="sm"
+      // A small shadow without blur: the field beneath repaints every frame, and in our engine a
+      // blurred shadow over it cost about as much as the field itself.
+      boxShadow="0 1px 0 0 rgba(0, 0, 0, 0.05)"
       w="240px"
       overflow="hidden"
       cursor="pointer"

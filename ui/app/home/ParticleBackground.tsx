@@ -6,6 +6,8 @@ import {
   createParticles,
   drawNebulae,
   drawParticle,
+  FramePacer,
+  ParticleDots,
   updateParticles,
   type Nebula,
   type Particle,
@@ -19,6 +21,9 @@ const canvasStyle = {
   width: '100%',
   height: '100%',
   background: 'linear-gradient(to bottom, #000428, #004e92)',
+  // The backing store has the canvas's own device pixels: the plainest copy shows the same picture,
+  // and our engine copies the whole field into the window with every frame.
+  imageRendering: 'pixelated',
 } as const;
 
 export interface ParticleBackgroundHandle {
@@ -48,10 +53,14 @@ export function ParticleBackground({ ref }: { ref?: Ref<ParticleBackgroundHandle
     let lastMove = Date.now();
     const twinkle = { twinkling: false };
     let frame = 0;
+    let pacer = new FramePacer();
+    let dots = new ParticleDots(ratio);
 
     standStill.current = () => cancelAnimationFrame(frame);
 
-    const drawFrame = () => {
+    const drawFrame = (time: number) => {
+      frame = requestAnimationFrame(drawFrame);
+      if (!pacer.isDue(time)) return;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.scale(ratio, ratio);
       ctx.fillStyle = 'rgba(0, 4, 40, 0.1)';
@@ -59,8 +68,7 @@ export function ParticleBackground({ ref }: { ref?: Ref<ParticleBackgroundHandle
       drawNebulae(ctx, nebulae, size);
       const now = Date.now();
       updateParticles(particles, size, pointer, now - lastMove, twinkle);
-      for (const particle of particles) drawParticle(ctx, particle, twinkle.twinkling, now);
-      frame = requestAnimationFrame(drawFrame);
+      for (const particle of particles) drawParticle(ctx, particle, twinkle.twinkling, now, dots);
     };
 
     // Every fit throws the particles away and starts a new field at the new size.
@@ -77,10 +85,14 @@ export function ParticleBackground({ ref }: { ref?: Ref<ParticleBackgroundHandle
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.fillStyle = 'rgb(0, 4, 40)';
       ctx.fillRect(0, 0, canvas.width, canvas.height);
+      // The field now covers the gradient; painted beneath it, it would only cost every frame.
+      canvas.style.background = 'none';
       ctx.scale(ratio, ratio);
       particles = createParticles(size);
       nebulae = createNebulae();
       cancelAnimationFrame(frame);
+      pacer = new FramePacer();
+      dots = new ParticleDots(ratio);
       frame = requestAnimationFrame(drawFrame);
     };
 

@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { NEBULA_COUNT, PARTICLE_COUNT, createNebulae, createParticles, particleAlpha, updateParticles, type Particle } from './particles';
+import {
+  FramePacer,
+  NEBULA_COUNT,
+  PARTICLE_COUNT,
+  createNebulae,
+  createParticles,
+  particleAlpha,
+  updateParticles,
+  type Particle,
+} from './particles';
 
 const size = { width: 200, height: 100 };
 const still = (change: Partial<Particle>): Particle => ({
@@ -77,5 +86,36 @@ describe('particle field', () => {
     expect(particleAlpha(p, true, 0)).toBeCloseTo(0.4);
     expect(particleAlpha(p, true, (Math.PI / 2) / 0.01)).toBeCloseTo(0.8);
     expect(particleAlpha({ ...p, twinkleDirection: false }, true, 0)).toBeCloseTo(0.8);
+  });
+});
+
+describe('frame pace', () => {
+  // One second of an engine's animation frames, `hz` a second with the jitter of real frame times.
+  const oneSecond = (hz: number, jitterMs = 0) =>
+    Array.from({ length: hz }, (_, n) => 1000 + (n * 1000) / hz + (n % 2 ? jitterMs : -jitterMs));
+  const drawnIn = (times: number[]) => {
+    const pacer = new FramePacer();
+    return times.filter((time) => pacer.isDue(time)).length;
+  };
+
+  it.each([
+    { hz: 60, jitterMs: 0, drawn: 30 },
+    { hz: 60, jitterMs: 2, drawn: 30 },
+    { hz: 30, jitterMs: 0, drawn: 30 },
+    { hz: 30, jitterMs: 3, drawn: 30 },
+    { hz: 20, jitterMs: 0, drawn: 20 },
+    { hz: 120, jitterMs: 0, drawn: 30 },
+    { hz: 144, jitterMs: 0, drawn: 30 },
+    { hz: 75, jitterMs: 1, drawn: 30 },
+  ])('an engine at $hz frames a second (jitter $jitterMs ms) gets $drawn drawn frames a second', ({ hz, jitterMs, drawn }) => {
+    expect(drawnIn(oneSecond(hz, jitterMs))).toBe(drawn);
+  });
+
+  it('draws the first frame at once, then keeps the beat, and after a stall starts it anew', () => {
+    const pacer = new FramePacer();
+    const times = [0, 10, 20, 30, 40, 50, 60, 70, 500, 510, 520, 530, 540];
+    expect(times.map((time) => pacer.isDue(time))).toEqual([
+      true, false, false, true, false, false, false, true, true, false, false, true, false,
+    ]);
   });
 });

@@ -32,8 +32,14 @@ export interface Point {
 
 export const PARTICLE_COUNT = 600;
 export const NEBULA_COUNT = 3;
+/** Particles have radii from 1 up to (not quite) this, in CSS pixels. */
+export const MAX_PARTICLE_SIZE = 5;
 /** A pointer left still this long makes some particles pulse. */
 export const TWINKLE_AFTER_MS = 5000;
+/** The field draws at most 30 frames a second, one step each: on a 60 Hz engine every second frame. */
+export const FRAME_MS = 1000 / 30;
+// A frame this much early still counts as on time: frame times jitter around the display's beat.
+const EARLY_MS = 4;
 const PULL_RADIUS = 100;
 const PULL_STRENGTH = 0.2;
 const DAMPING = 0.99;
@@ -42,7 +48,7 @@ export function createParticles(size: Size, random: () => number = Math.random):
   return Array.from({ length: PARTICLE_COUNT }, () => ({
     x: random() * size.width,
     y: random() * size.height,
-    size: 4 * random() + 1,
+    size: (MAX_PARTICLE_SIZE - 1) * random() + 1,
     speedX: (random() - 0.5) * 0.8,
     speedY: (random() - 0.5) * 0.8,
     hue: 360 * random(),
@@ -60,6 +66,19 @@ export function createNebulae(random: () => number = Math.random): Nebula[] {
     speed: (random() - 0.5) * 0.001,
     hue: 360 * random(),
   }));
+}
+
+/** Decides on each animation frame whether the field draws in it, keeping to one frame each FRAME_MS. */
+export class FramePacer {
+  private due = -Infinity;
+
+  /** now: the frame's time in ms (the animation frame's timestamp). */
+  isDue(now: number): boolean {
+    if (now < this.due - EARLY_MS) return false;
+    // A slow engine (a frame more than FRAME_MS late) restarts the beat instead of catching up.
+    this.due = (now - this.due > FRAME_MS ? now : this.due) + FRAME_MS;
+    return true;
+  }
 }
 
 export interface TwinkleState {
@@ -109,15 +128,52 @@ export function particleAlpha(p: Particle, twinkling: boolean, now: number): num
   return p.opacity * (0.5 + 0.5 * wave);
 }
 
-export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, twinkling: boolean, now: number): void {
-  const alpha = particleAlpha(p, twinkling, now);
-  const gradient = ctx.createRadialGradient(p.x, p.y, 0, p.x, p.y, p.size);
-  gradient.addColorStop(0, 'hsla(' + p.hue + ', 100%, 90%, ' + alpha + ')');
+/** A full circle filled with a radial gradient from `colour` at its centre to transparent at its edge. */
+export function fillDot(ctx: CanvasRenderingContext2D, x: number, y: number, radius: number, colour: string): void {
+  const gradient = ctx.createRadialGradient(x, y, 0, x, y, radius);
+  gradient.addColorStop(0, colour);
   gradient.addColorStop(1, 'transparent');
   ctx.fillStyle = gradient;
   ctx.beginPath();
-  ctx.arc(p.x, p.y, p.size, 0, Math.PI * 2);
+  ctx.arc(x, y, radius, 0, Math.PI * 2);
   ctx.fill();
+}
+
+/**
+ * The particle's dot, hsla(hue, 100%, 90%, alpha) fading to transparent, drawn from its hue's
+ * picture at its size and alpha: the gradient's colour and alpha both fall to nothing at its edge,
+ * so the alpha-1 dot faded to alpha is the same dot.
+ */
+export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, twinkling: boolean, now: number, dots: ParticleDots): void {
+  ctx.globalAlpha = particleAlpha(p, twinkling, now);
+  ctx.drawImage(dots.forHue(p.hue), p.x - p.size, p.y - p.size, 2 * p.size, 2 * p.size);
+  ctx.globalAlpha = 1;
+}
+
+/**
+ * One small picture of the particles' dot per whole degree of hue, made when first asked for, at
+ * the largest particle's size in device pixels. Our engine draws a picture several times faster
+ * than it builds and fills a gradient, and the field draws 600 of them a frame.
+ */
+export class ParticleDots {
+  private readonly dots = new Map<number, HTMLCanvasElement>();
+  private readonly radius: number;
+
+  constructor(pixelRatio: number) {
+    this.radius = Math.ceil(MAX_PARTICLE_SIZE * pixelRatio);
+  }
+
+  forHue(hue: number): HTMLCanvasElement {
+    const degree = Math.round(hue) % 360;
+    let dot = this.dots.get(degree);
+    if (!dot) {
+      dot = document.createElement('canvas');
+      dot.width = dot.height = 2 * this.radius;
+      fillDot(dot.getContext('2d')!, this.radius, this.radius, this.radius, 'hsla(' + degree + ', 100%, 90%, 1)');
+      this.dots.set(degree, dot);
+    }
+    return dot;
+  }
 }
 
 export function drawNebulae(ctx: CanvasRenderingContext2D, nebulae: Nebula[], size: Size): void {

@@ -10,6 +10,18 @@ import { trace } from './trace.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
+// The engine, painting without its compositor, answers a screenshot only after the page paints
+// again, and a page that stands still never does. While a shot is taken, a transparent pixel-sized
+// element moves to and fro, which paints nothing but makes the page paint.
+const KEEP_PAINTING = `
+  const mark = document.createElement('div');
+  mark.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; pointer-events: none';
+  document.documentElement.appendChild(mark);
+  let step = 0;
+  const timer = setInterval(() => { mark.style.left = (step++ % 2) + 'px'; }, 50);
+  window.__j7StopPainting = () => { clearInterval(timer); mark.remove(); };`;
+const STOP_PAINTING = 'window.__j7StopPainting?.(); delete window.__j7StopPainting;';
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
@@ -124,7 +136,13 @@ export class Session {
 
   /** A PNG of the page as a Buffer. */
   async screenshot() {
-    return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+    await this.execute(KEEP_PAINTING);
+    try {
+      return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+    } finally {
+      // After a failed shot its own error is the one to see, not a second one from a page gone.
+      await this.execute(STOP_PAINTING).catch(() => {});
+    }
   }
 
   /** Waits until the page has finished loading (document.readyState "complete"). */
