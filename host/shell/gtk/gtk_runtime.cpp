@@ -29,6 +29,11 @@ void GtkRuntime::attach(std::shared_ptr<AppShared> shared) {
 }
 
 Result<void> GtkRuntime::initialise() {
+  // Where the engine composites (with a GPU, see webview.cpp), it paints the layers on the CPU:
+  // painting with GL loads a GL driver and its caches into the web process, about 50-80 MiB more
+  // for one flat page (./dev bench, memory). The user's own choice of the variable wins. Set
+  // before any engine process starts, as they read it from the environment they inherit.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     return makeError("failed to initialise GTK: cannot open the display (is DISPLAY set?)");
   }

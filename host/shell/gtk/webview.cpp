@@ -10,6 +10,7 @@
 #include "navigation.h"
 #include "shell/page_channel.h"
 #include "shell/page_scripts.h"
+#include "shell/render_node.h"
 
 namespace shell::gtk {
 
@@ -104,11 +105,14 @@ WebKitWebView* createWebView(GtkRuntime& runtime, const WindowConfig& config,
   webkit_settings_set_enable_developer_extras(settings, config.devtools.value_or(false));
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // The engine paints the page on the CPU into the window, without its compositor. Composited,
-  // every animated frame went through GL, which without a GPU is Mesa's software rasteriser: a
-  // full-window frame cost the web process about a tenth of a core-second (./dev bench, home), and
-  // its accelerated 2D canvas left faded drawings a few levels above their background for good.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Without a GPU the engine paints the page on the CPU into the window, without its compositor.
+  // Composited, every animated frame went through GL, which there is Mesa's software rasteriser:
+  // a full-window frame cost the web process about a tenth of a core-second (./dev bench, home),
+  // and its accelerated 2D canvas left faded drawings a few levels above their background for
+  // good. With a GPU the engine keeps compositing on it, as it decides by itself.
+  if (!hasUsableRenderNode()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   if (config.zoomHotkeysEnabled) g_signal_connect(view, "key-press-event", G_CALLBACK(zoomOnKeys), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuseNewWindow), nullptr);
   g_signal_connect(view, "button-press-event", G_CALLBACK(backOnMouseButton), nullptr);
