@@ -86,6 +86,10 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
   let loaded = false;
   let profileIndex = 0;
   let revision = 0;
+  // The list as this store last read or stored it. Each visit of the device page has a store of
+  // its own, and a write of a page already left can land late and store its list: a change then
+  // starts from the stored list, so neither store drops what the other stored.
+  let storedText: string | null = null;
   const listeners = new Set<() => void>();
 
   function notify() {
@@ -96,10 +100,33 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
   function write(next: Profile[]) {
     if (next.length === 0) return;
     try {
-      storage?.setItem(PROFILES_STORAGE_KEY, JSON.stringify(next));
+      const text = JSON.stringify(next);
+      storage?.setItem(PROFILES_STORAGE_KEY, text);
+      storedText = text;
     } catch (error) {
       console.error('[profiles] could not store the profile list', error);
     }
+  }
+
+  function readStored(): string | null {
+    try {
+      return storage?.getItem(PROFILES_STORAGE_KEY) ?? null;
+    } catch (error) {
+      console.error('[profiles] could not read the profile list', error);
+      return null;
+    }
+  }
+
+  /** Takes up the stored list when another store has stored one since this store last did. */
+  function catchUp() {
+    if (!loaded) return;
+    const text = readStored();
+    if (text === storedText) return;
+    storedText = text;
+    const fromStorage = parseStoredProfiles(text);
+    if (!fromStorage) return;
+    list = fromStorage;
+    if (profileIndex >= list.length) profileIndex = activeIndex(list);
   }
 
   function commit(next: Profile[]) {
@@ -112,18 +139,15 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
   const inList = (index: number) => Number.isInteger(index) && index >= 0 && index < list.length;
 
   function edit(index: number, change: (profile: Profile) => Profile) {
+    catchUp();
     if (!inList(index)) return;
     commit(list.map((profile, i) => (i === index ? change(profile) : profile)));
   }
 
   function initProfiles(): Profile[] {
     loaded = true;
-    let stored: string | null = null;
-    try {
-      stored = storage?.getItem(PROFILES_STORAGE_KEY) ?? null;
-    } catch (error) {
-      console.error('[initProfiles] could not read the profile list', error);
-    }
+    const stored = readStored();
+    storedText = stored;
     const fromStorage = parseStoredProfiles(stored) ?? clone(defaultProfiles as Profile[]);
     // Edits go into the profile the list marks active (the one the mouse was last switched
     // to), also after a reload, never into row 0 behind the user's back.
@@ -152,17 +176,22 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
     setProfiles(update) {
       // A change made from the current list must not start from the empty list and
       // overwrite the stored one.
-      if (typeof update === 'function' && !loaded) initProfiles();
+      if (typeof update === 'function') {
+        if (loaded) catchUp();
+        else initProfiles();
+      }
       commit(clone(typeof update === 'function' ? update(list) : update));
     },
     initProfiles,
     createProfile(name, sourceIndex) {
+      catchUp();
       if (!inList(sourceIndex) || list.length >= maxProfiles) return false;
       if (profileNameProblem(name, list) !== null) return false;
       commit([...list, { ...clone(list[sourceIndex]), name, active: false }]);
       return true;
     },
     renameProfile(index, name) {
+      catchUp();
       if (!inList(index) || index === 0 || profileNameProblem(name, list, index) !== null) return false;
       edit(index, (profile) => ({ ...profile, name }));
       return true;
@@ -174,6 +203,7 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
       }
     },
     delProfile(index) {
+      catchUp();
       // The list keeps at least one profile, so one is always active.
       if (!inList(index) || list.length < 2) return;
       let next = list;
@@ -187,6 +217,7 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
       commit(next);
     },
     activeProfile(index) {
+      catchUp();
       if (!inList(index)) return;
       commit(list.map((profile, i) => ({ ...profile, active: i === index })));
     },
@@ -197,6 +228,7 @@ export function createProfileStore(storage: Storage | undefined = globalThis.loc
       edit(index, (profile) => ({ ...profile, defaultConfig: clone(config) }));
     },
     changeProfile(index, profile) {
+      catchUp();
       if (!inList(index)) return;
       commit(list.map((old, i) => (i === index ? { ...clone(profile), active: true } : { ...old, active: false })));
     },
