@@ -102,6 +102,13 @@ export class DeviceController {
   private state: DeviceState = initialDeviceState();
   private t: Translate;
   private readonly listeners = new Set<() => void>();
+  /**
+   * The change of several frames under way (a profile switch, a factory restore, a macro
+   * change). Its frames go out one after the other, each once the one before was taken: a write
+   * queued in between would land among them, and the later frames would overwrite it on the
+   * mouse while the screen shows it. So every other change waits until it has settled.
+   */
+  private wholeChange: Promise<void> | undefined;
 
   constructor(options: DeviceControllerOptions = {}) {
     const storage = options.storage ?? globalThis.localStorage;
@@ -363,6 +370,29 @@ export class DeviceController {
     return this.state.deviceStatus ? this.state.connectedMouse : undefined;
   }
 
+  /**
+   * Makes `change` at once (it is shown before this returns), or once the change of several
+   * frames under way has settled (or been given up at the bound).
+   */
+  private afterWholeChange<T>(change: () => Promise<T>): Promise<T> {
+    return this.wholeChange ? this.wholeChange.then(change) : change();
+  }
+
+  /** Makes a change of several frames; every change after it waits until it has settled. */
+  private asWholeChange<T>(change: () => Promise<T>): Promise<T> {
+    const run = this.afterWholeChange(change);
+    const settled: Promise<void> = run.then(
+      () => this.endWholeChange(settled),
+      () => this.endWholeChange(settled),
+    );
+    this.wholeChange = settled;
+    return run;
+  }
+
+  private endWholeChange(settled: Promise<void>): void {
+    if (this.wholeChange === settled) this.wholeChange = undefined;
+  }
+
   // ---- edits from the tabs ------------------------------------------------------------
 
   /**
@@ -371,21 +401,21 @@ export class DeviceController {
    * false when it did not (or no mouse is open), so the tab can tell the truth in its toast.
    * `onLanded` hears of a write told as not taken that landed after all.
    */
-  applyMouseKeys = async (edit: KeyEdit, onLanded?: () => void): Promise<boolean> => {
+  applyMouseKeys = (edit: KeyEdit, onLanded?: () => void): Promise<boolean> => this.afterWholeChange(async () => {
     const index = this.profile.profileIndex;
     const keys = edit(this.state.mouseKeys);
     const change = showChange([this.shownKeys(keys), ...this.storedField(index, 'mouseKeys', this.keysToStore(index, keys, edit))]);
     const device = this.openDevice;
     if (!device) return false;
     return settleWrite([{ send: () => device.writeKeys(keys) }], change, 'applyMouseKeys', onLanded);
-  };
+  });
 
   /**
    * An edit of the settings block: the change is laid over the block shown (which always
    * carries the DPI level and polling rate the mouse last reported), then goes the same way
    * as a key edit; the whole block goes to the mouse.
    */
-  applyMouseConfig = async (change: Partial<ConfigBlock>, onLanded?: () => void): Promise<boolean> => {
+  applyMouseConfig = (change: Partial<ConfigBlock>, onLanded?: () => void): Promise<boolean> => this.afterWholeChange(async () => {
     const index = this.profile.profileIndex;
     // Without a block read from the mouse, the level and rate it reported still go out.
     const reported = { dpi_index: this.state.mouseDpi, report_rate: this.state.mouseReportRate };
@@ -397,7 +427,7 @@ export class DeviceController {
     const device = this.openDevice;
     if (!device) return false;
     return settleWrite([{ send: () => device.writeConfig(block) }], shown, 'applyMouseConfig', onLanded);
-  };
+  });
 
   // ---- profiles and resets ------------------------------------------------------------
 
@@ -427,14 +457,14 @@ export class DeviceController {
    * context has changed when this returns; the promise settles with whether the mouse took
    * the whole profile (a profile it did not take is given back as any change is).
    */
-  loadCustomProfile = (profile: Profile, onLanded?: () => void): Promise<boolean> => {
+  loadCustomProfile = (profile: Profile, onLanded?: () => void): Promise<boolean> => this.asWholeChange(async () => {
     const keysBefore = this.state.mouseKeys;
     const { keys, block, parts } = this.shownProfile(profile);
     const change = showChange(parts);
     const device = this.openDevice;
-    if (!device) return Promise.resolve(false);
+    if (!device) return false;
     return settleWrite(this.profileFrames(device, keys, block, keysBefore), change, 'loadCustomProfile', onLanded);
-  };
+  });
 
   /**
    * The profile list's switch: edits go into profile `index` from now on, the list marks it
@@ -442,7 +472,7 @@ export class DeviceController {
    * gives the index, the mark and the screens back to the profile it still holds; one that
    * lands late is made again then, and `onLanded` is told.
    */
-  switchProfile = async (index: number, onLanded?: () => void): Promise<ProfileSwitchOutcome> => {
+  switchProfile = (index: number, onLanded?: () => void): Promise<ProfileSwitchOutcome> => this.asWholeChange(async () => {
     const target = this.profile.profiles[index];
     if (!target) return 'failed';
     const keysBefore = this.state.mouseKeys;
@@ -452,7 +482,7 @@ export class DeviceController {
     const device = this.openDevice;
     if (!device) return 'offline';
     return (await settleWrite(this.profileFrames(device, keys, block, keysBefore), change, 'switchProfile', onLanded)) ? 'written' : 'failed';
-  };
+  });
 
   /**
    * Gives one key back its model default and writes the key list, as any key edit goes:
@@ -475,7 +505,7 @@ export class DeviceController {
    * Shows the model's default keys (stored whole: the user restored every key) and sends the
    * mouse's key reset; resolves whether the mouse took it.
    */
-  resetAllMouseKeys = async (device: MouseDevice | undefined, onLanded?: () => void): Promise<boolean> => {
+  resetAllMouseKeys = (device: MouseDevice | undefined, onLanded?: () => void): Promise<boolean> => this.afterWholeChange(async () => {
     const source = device ?? this.state.connectedMouse;
     if (!source) return false;
     const defaults = await this.requireModelDefaults(source);
@@ -483,7 +513,7 @@ export class DeviceController {
     const change = showChange([this.shownKeys(keys), ...this.storedField(this.profile.profileIndex, 'mouseKeys', keys)]);
     if (!device) return false;
     return settleWrite([{ send: () => device.writeKeyReset() }], change, 'resetAllMouseKeys', onLanded);
-  };
+  });
 
   /**
    * Writes the model's default settings, then resets the keys; both are shown and stored
@@ -491,7 +521,7 @@ export class DeviceController {
    * reset it refused gets the settings it had put back, and a restore that lands late is
    * shown again then and `onLanded` is told.
    */
-  restoreFactorySettings = async (device: MouseDevice | undefined, onLanded?: () => void): Promise<boolean> => {
+  restoreFactorySettings = (device: MouseDevice | undefined, onLanded?: () => void): Promise<boolean> => this.asWholeChange(async () => {
     if (!device) return false;
     const defaults = await this.requireModelDefaults(device);
     const block: Partial<ConfigBlock> = {};
@@ -516,7 +546,7 @@ export class DeviceController {
       { send: () => device.writeKeyReset() },
     ];
     return settleWrite(frames, change, 'restoreFactorySettings', onLanded);
-  };
+  });
 
   /**
    * Reads the firmware version from the mouse again (after an update) and shows it. Resolves
@@ -582,7 +612,8 @@ export class DeviceController {
       this.macro.setMacroList(macros);
       return;
     }
-    await this.writeMacroChange(macros, refreshMacroTypes(this.state.mouseKeys, macros), (own) => refreshMacroTypes(own, macros), 'saveMacros', onLanded);
+    const adjust: KeyEdit = (own) => refreshMacroTypes(own, macros);
+    await this.asWholeChange(() => this.writeMacroChange(macros, adjust(this.state.mouseKeys), adjust, 'saveMacros', onLanded));
   };
 
   /**
@@ -591,12 +622,13 @@ export class DeviceController {
    * every stored profile. An open mouse then gets the remaining image and the key list; when
    * it does not take them the macro is kept and the promise rejects, as for `saveMacros`.
    */
-  deleteMacro = async (index: number, onLanded?: () => void): Promise<void> => {
-    if (!Number.isInteger(index) || index < 0 || index >= this.macro.macroList.length) return;
-    const list = this.macro.macroList.filter((_, i) => i !== index);
-    const unbind: KeyEdit = (own) => unbindDeletedMacro(own, index, this.t);
-    await this.writeMacroChange(list, unbind(this.state.mouseKeys), unbind, 'deleteMacro', onLanded);
-  };
+  deleteMacro = (index: number, onLanded?: () => void): Promise<void> =>
+    this.asWholeChange(async () => {
+      if (!Number.isInteger(index) || index < 0 || index >= this.macro.macroList.length) return;
+      const list = this.macro.macroList.filter((_, i) => i !== index);
+      const unbind: KeyEdit = (own) => unbindDeletedMacro(own, index, this.t);
+      await this.writeMacroChange(list, unbind(this.state.mouseKeys), unbind, 'deleteMacro', onLanded);
+    });
 }
 
 /** The mouse took a macro image but not the key list sent after it (keys that had not changed). */

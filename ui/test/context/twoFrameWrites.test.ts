@@ -243,3 +243,55 @@ describe('a macro change', () => {
     LATE_TEST_MS,
   );
 });
+
+describe('an edit made while a profile switch is on its way', () => {
+  /** "Work" differs from the mouse in its polling rate, its sleep time and its right button. */
+  function start() {
+    const onboard = { ...structuredClone(defaultProfiles[0] as Profile), active: true };
+    const work = { ...structuredClone(defaultProfiles[0] as Profile), name: 'Work', active: false };
+    work.mouseKeys[1] = { ...work.mouseKeys[1], code1: 16 };
+    work.defaultConfig = { ...work.defaultConfig, report_rate: 0, sleep_light: 30 };
+    localStorage.setItem(PROFILES_STORAGE_KEY, JSON.stringify([onboard, work]));
+  }
+
+  /** The profile marked active, and what the mouse and the screen hold of the fields a switch to Work changes. */
+  const everywhere = (rig: Rig) => {
+    const { settings, bindings } = rig.sim.mouse().state;
+    const shown = rig.controller.getState();
+    return {
+      active: rig.controller.profile.profiles.findIndex((p) => p.active),
+      index: rig.controller.profileIndex,
+      mouse: { rate: settings.reportRate, sleep: settings.sleepMinutes, lod: settings.lod, right: bindings[1][1] },
+      shown: { rate: shown.mouseConfigInfo?.report_rate, sleep: shown.mouseConfigInfo?.sleep_light, lod: shown.mouseConfigInfo?.lod_value, right: shown.mouseKeys[1].code1 },
+    };
+  };
+
+  it('whose key write lands late: the mouse ends wholly on the profile marked active, with the edit, not on a mix of both', async () => {
+    start();
+    const rig = await opened();
+    rig.sim.setKnobs(lateBy(0x09));
+    const late = landing();
+    const switching = rig.controller.switchProfile(1, late.onLanded);
+    const edit = rig.controller.applyMouseConfig({ lod_value: 2 });
+    expect(await switching).toBe('failed');
+    expect(await edit).toBe(true);
+    await expect.poll(() => rig.commands(), { timeout: LATE_MS + 2000 }).toEqual([0x09, 0x0f, 0x09]);
+    const onboard = { rate: 3, sleep: 10, lod: 2, right: 2 };
+    expect(everywhere(rig)).toEqual({ active: 0, index: 0, mouse: onboard, shown: onboard });
+    // The edit went where the mark is; Work keeps what the user put in it.
+    expect(JSON.parse(storedText()!).map((p: Profile) => p.defaultConfig.lod_value)).toEqual([2, 1]);
+    expect(late.told()).toBe(false);
+  }, LATE_TEST_MS);
+
+  it('that the mouse takes: the edit is made on the new profile', async () => {
+    start();
+    const rig = await opened();
+    const switching = rig.controller.switchProfile(1);
+    const edit = rig.controller.applyMouseConfig({ lod_value: 2 });
+    expect(await switching).toBe('written');
+    expect(await edit).toBe(true);
+    const work = { rate: 0, sleep: 30, lod: 2, right: 16 };
+    expect(everywhere(rig)).toEqual({ active: 1, index: 1, mouse: work, shown: work });
+    expect(JSON.parse(storedText()!).map((p: Profile) => p.defaultConfig.lod_value)).toEqual([1, 2]);
+  });
+});
