@@ -180,6 +180,35 @@ describe('switching', () => {
   });
 });
 
+describe('a change made while a switch is running', () => {
+  it('waits for the switch, so the mouse ends on the new profile with the change, as the screen and the profile show', async () => {
+    const { page } = await openDevice([profile('onboardConfig', { active: true }), profile('Work', { reportRate: 1, firstKeyCode: 2 })]);
+    await page.getByRole('tab', { name: '性能设置' }).click();
+    const wheel = page.locator('[data-panel="mouseconfig"]').getByTestId('wheel-card');
+    await wheel.getByText('反向').waitFor();
+    await sim(page, (s) => {
+      s.setKnobs({ latencyMs: 400 }, 'cable');
+      s.log.clear();
+    });
+    // Both clicks in one step in the page, so the change surely falls inside the switch's first frame.
+    await page.evaluate(() => {
+      document.querySelectorAll<HTMLElement>('[data-testid="profile-name"]')[1].click();
+      const reversed = [...document.querySelectorAll<HTMLElement>('[data-panel="mouseconfig"] [data-testid="wheel-card"] label.chakra-radio')].find((l) => l.innerText.includes('反向'));
+      reversed!.click();
+    });
+    await expect.poll(() => page.getByTestId('profile-list').getAttribute('data-switching')).toBe(null);
+    await expect.poll(() => commands(page, 'cable')).toEqual([0x09, 0x0f, 0x0f]);
+    await expect.poll(() => sim(page, (s) => s.mouse('cable').state.settings.scroll)).toBe(1);
+    expect(await sim(page, (s) => ({ rate: s.mouse('cable').state.settings.reportRate, left: s.mouse('cable').state.bindings[0] }))).toEqual({ rate: 1, left: [0x20, 0x02, 0, 0] });
+    expect(await activeRow(page)).toBe('Work');
+    const [onboard, work] = await stored(page);
+    expect(work.defaultConfig).toMatchObject({ report_rate: 1, scroll_flag: 1 });
+    expect(onboard.defaultConfig.scroll_flag).toBe(0);
+    const wheelShown = await wheel.locator('label.chakra-radio input').evaluateAll((inputs) => inputs.map((i) => (i as HTMLInputElement).checked));
+    expect(wheelShown).toEqual([false, true]);
+  });
+});
+
 describe('after a reload', () => {
   it('a settings edit goes into the profile the list marks active, not into row 0', async () => {
     const { page } = await openDevice([profile('onboardConfig'), profile('Work', { active: true, reportRate: 1 })]);
