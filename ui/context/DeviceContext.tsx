@@ -113,6 +113,10 @@ export function DeviceProvider({ children, t, controller: given }: { children: R
   useEffect(() => {
     if (t) source.controller.setTranslate(t);
   }, [source, t]);
+  useEffect(() => {
+    source.controller.setPageShown(true);
+    return () => source.controller.setPageShown(false);
+  }, [source]);
   return <DeviceContext.Provider value={source}>{children}</DeviceContext.Provider>;
 }
 

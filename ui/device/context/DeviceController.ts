@@ -13,7 +13,7 @@ import { createMacroStore, macroListProblem, type MacroStore } from '../macros/s
 import type { Profile } from '../profiles/profile';
 import { createProfileStore, type ProfileStore } from '../profiles/store';
 import type { ModelDefaults, Translate } from '../tables/types';
-import { NOT_TAKEN, TAKEN, settleWrite, showChange, type ChangedPart, type WriteStep } from './changes';
+import { NOT_TAKEN, TAKEN, settleWrite, showChange, type ChangedPart, type ShownChange, type WriteStep } from './changes';
 import { mergeDeviceKeys } from './keyMerge';
 import { openMouse } from './openMouse';
 import { isOpenFailure } from './openFailure';
@@ -109,6 +109,8 @@ export class DeviceController {
    * mouse while the screen shows it. So every other change waits until it has settled.
    */
   private wholeChange: Promise<void> | undefined;
+  /** Whether the page of this controller is shown; a page left sends nothing more on a late word. */
+  private pageShown = true;
 
   constructor(options: DeviceControllerOptions = {}) {
     const storage = options.storage ?? globalThis.localStorage;
@@ -159,6 +161,11 @@ export class DeviceController {
   };
 
   compareVersions = compareVersions;
+
+  /** The page of this controller was shown or left (its provider mounted or unmounted). */
+  setPageShown(shown: boolean): void {
+    this.pageShown = shown;
+  }
 
   // ---- opening ------------------------------------------------------------------------
 
@@ -273,6 +280,10 @@ export class DeviceController {
   }
 
   // ---- what a change shows and stores ---------------------------------------------------
+
+  private showChange(parts: ChangedPart[]): ShownChange {
+    return showChange(parts, () => this.pageShown);
+  }
 
   /** The key list shown. */
   private shownKeys(after: MouseKey[]): ChangedPart<MouseKey[]> {
@@ -404,7 +415,7 @@ export class DeviceController {
   applyMouseKeys = (edit: KeyEdit, onLanded?: () => void): Promise<boolean> => this.afterWholeChange(async () => {
     const index = this.profile.profileIndex;
     const keys = edit(this.state.mouseKeys);
-    const change = showChange([this.shownKeys(keys), ...this.storedField(index, 'mouseKeys', this.keysToStore(index, keys, edit))]);
+    const change = this.showChange([this.shownKeys(keys), ...this.storedField(index, 'mouseKeys', this.keysToStore(index, keys, edit))]);
     const device = this.openDevice;
     if (!device) return false;
     return settleWrite([{ send: () => device.writeKeys(keys) }], change, 'applyMouseKeys', onLanded);
@@ -420,7 +431,7 @@ export class DeviceController {
     // Without a block read from the mouse, the level and rate it reported still go out.
     const reported = { dpi_index: this.state.mouseDpi, report_rate: this.state.mouseReportRate };
     const block: Partial<ConfigBlock> = { ...(this.state.deviceStatus ? reported : {}), ...this.state.mouseConfigInfo, ...change };
-    const shown = showChange([
+    const shown = this.showChange([
       this.shownBlock(block, { syncFirst: false }),
       ...this.storedField(index, 'defaultConfig', this.blockToStore(index, block, change)),
     ]);
@@ -460,7 +471,7 @@ export class DeviceController {
   loadCustomProfile = (profile: Profile, onLanded?: () => void): Promise<boolean> => this.asWholeChange(async () => {
     const keysBefore = this.state.mouseKeys;
     const { keys, block, parts } = this.shownProfile(profile);
-    const change = showChange(parts);
+    const change = this.showChange(parts);
     const device = this.openDevice;
     if (!device) return false;
     return settleWrite(this.profileFrames(device, keys, block, keysBefore), change, 'loadCustomProfile', onLanded);
@@ -478,7 +489,7 @@ export class DeviceController {
     const keysBefore = this.state.mouseKeys;
     const marks = this.profileMarks(index);
     const { keys, block, parts } = this.shownProfile(target);
-    const change = showChange([marks, ...parts]);
+    const change = this.showChange([marks, ...parts]);
     const device = this.openDevice;
     if (!device) return 'offline';
     return (await settleWrite(this.profileFrames(device, keys, block, keysBefore), change, 'switchProfile', onLanded)) ? 'written' : 'failed';
@@ -510,7 +521,7 @@ export class DeviceController {
     if (!source) return false;
     const defaults = await this.requireModelDefaults(source);
     const keys = copyKeys(defaults.keys);
-    const change = showChange([this.shownKeys(keys), ...this.storedField(this.profile.profileIndex, 'mouseKeys', keys)]);
+    const change = this.showChange([this.shownKeys(keys), ...this.storedField(this.profile.profileIndex, 'mouseKeys', keys)]);
     if (!device) return false;
     return settleWrite([{ send: () => device.writeKeyReset() }], change, 'resetAllMouseKeys', onLanded);
   });
@@ -532,7 +543,7 @@ export class DeviceController {
     const blockBefore = this.state.mouseConfigInfo;
     // The model's own data, not what the mouse holds: nothing to give back.
     this.update({ mouseLayout: defaults.keysLayout, mouseDPIInfo: defaults.dpiConfig, mouseDPIGroups: defaults.dpi });
-    const change = showChange([
+    const change = this.showChange([
       this.shownBlock(block, { syncFirst: true }),
       this.shownKeys(keys),
       ...this.storedField(index, 'defaultConfig', block),
@@ -573,7 +584,7 @@ export class DeviceController {
   private async writeMacroChange(list: Macro[], keys: MouseKey[], adjust: KeyEdit, what: string, onLanded?: () => void): Promise<void> {
     const previous = this.macro.macroList;
     const keysChange = keys.some((key, i) => key !== this.state.mouseKeys[i]);
-    const change = showChange([this.macroListPart(list), this.shownKeys(keys), this.everyProfilesKeys(keys, adjust)]);
+    const change = this.showChange([this.macroListPart(list), this.shownKeys(keys), this.everyProfilesKeys(keys, adjust)]);
     const device = this.openDevice;
     if (!device) return;
     let imageFailure: unknown;

@@ -11,7 +11,10 @@
  *   of the change goes out and, once the mouse took it all, the change is shown and stored again
  *   and `onLanded` is told; refused: the frames taken before it are put back.
  * Something newer shown meanwhile is never overwritten: a late word then only puts back on the
- * mouse what it landed there and nothing newer has replaced.
+ * mouse what it landed there and nothing newer has replaced. Once the page that made the change
+ * is gone, its late word sends nothing more (neither the rest nor a put-back would be known to
+ * the page shown now, which read the mouse for itself): only a change that landed whole is
+ * stored again.
  */
 import type { WriteResult } from '../commands/MouseDevice';
 
@@ -45,19 +48,22 @@ export interface ShownChange {
   isUndone(): boolean;
   /** Shows the change again in each part that still shows what `undo` gave back. */
   redo(): void;
+  /** Whether the page that made the change is still shown, so its late word may write to the mouse. */
+  pageShown(): boolean;
 }
 
 export const TAKEN: WriteResult = Object.freeze({ sent: true });
 export const NOT_TAKEN: WriteResult = Object.freeze({ sent: false });
 
 /** Shows every part's new value and hands back the change. */
-export function showChange(parts: ChangedPart[]): ShownChange {
+export function showChange(parts: ChangedPart[], pageShown: () => boolean = () => true): ShownChange {
   const shows = (part: ChangedPart, value: unknown) => (part.same ?? Object.is)(part.read(), value);
   for (const part of parts) if (!shows(part, part.after)) (part.showFirst ?? part.show)(part.after);
   return {
     undo: () => parts.forEach((part) => shows(part, part.after) && part.show(part.before)),
     isUndone: () => parts.every((part) => shows(part, part.before)),
     redo: () => parts.forEach((part) => shows(part, part.before) && part.show(part.after)),
+    pageShown,
   };
 }
 
@@ -104,7 +110,16 @@ async function followLateWord(
   what: string,
   onLanded?: () => void,
 ): Promise<void> {
-  if (!(await late)) return putBack(steps.slice(0, at), what);
+  const landed = await late;
+  if (!change.pageShown()) {
+    // Nothing more goes to the mouse behind the page shown now; a change that landed whole is stored.
+    if (landed && at + 1 === steps.length && change.isUndone()) {
+      change.redo();
+      onLanded?.();
+    }
+    return;
+  }
+  if (!landed) return putBack(steps.slice(0, at), what);
   if (!change.isUndone()) return putBack(steps.slice(0, at + 1), what);
   const rest = await sendInOrder(steps, at + 1, what);
   if (rest.taken) {
