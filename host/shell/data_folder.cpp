@@ -192,8 +192,8 @@ void keepAsNewestGood(const fs::path& dir) {
 // What the user is told of a damaged store, kept aside, and the good copy put back (if any).
 UserText damagedText(const fs::path& store, const StoreReading& found, const fs::path& aside,
                      const std::optional<fs::path>& putBack) {
-  const std::string what = quoted(store) + " 中的本地存储已损坏（SQLite：" + found.fault + "）";
-  const std::string whatEnglish = "the local storage in " + quoted(store) + " was found damaged (SQLite: " + found.fault + ")";
+  const std::string what = quoted(store) + " 中的本地存储已损坏（" + found.fault + "）";
+  const std::string whatEnglish = "the local storage in " + quoted(store) + " was found damaged (" + found.fault + ")";
   if (!putBack) {
     return {what + "，且没有可放回的完好副本；损坏的存储保存在 " + quoted(aside) + "，本次运行从空的本地存储开始。",
             whatEnglish + " and has no good copy to put back; the damaged store is kept in " + quoted(aside) +

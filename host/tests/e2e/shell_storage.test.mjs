@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import { hostBinary, isolatedHome, startHost, startSession, stopHost, testHostBinary, waitFor, waitForExit, withoutChineseFonts, x11 } from './lib/index.mjs';
@@ -294,6 +294,8 @@ describe('a store damaged inside', () => {
     // The engine threw the database away during the run and started an empty one, in which the
     // page stored its language again.
     { what: 'emptied by the engine during a run', aside: 'incomplete', damage: (db) => writeStore(db, { language: 'en_US' }) },
+    // The engine can make no store there, and drops every write without a word.
+    { what: 'a file where the store folder was', aside: 'damaged', damage: (db) => { rmSync(dirname(db), { recursive: true }); writeFileSync(dirname(db), 'x'); } },
   ];
   for (const { what, aside, damage } of cases) {
     test(`${what}: the profiles and macros are there at both starts after it`, async (t) => {

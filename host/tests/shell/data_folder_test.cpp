@@ -88,6 +88,13 @@ TEST_F(DataFolderTest, AnEmptiedOrDamagedStoreGetsItsLastGoodCopyBack) {
       {"files gone", [](const fs::path& s) { for (auto& e : fs::directory_iterator(s)) fs::remove(e.path()); }, false},
       {"emptied to zero bytes", [](const fs::path& s) { std::ofstream(s / "app_localhost_0.localstorage", std::ios::trunc); }, false},
       {"not a database", [](const fs::path& s) { std::ofstream(s / "app_localhost_0.localstorage") << "garbage"; }, true},
+      // The engine cannot make its folder there: every item would be missing, and every write lost.
+      {"a file in place of the folder",
+       [](const fs::path& s) {
+         fs::remove_all(s);
+         std::ofstream(s) << "x";
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
