@@ -94,6 +94,15 @@ UserText storeAccessProblem(const fs::path& dir) {
   for (const auto& path : paths) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) continue;
+    // A store moved to another disk and linked back, with that disk not mounted.
+    if (struct stat target {}; S_ISLNK(st.st_mode) && stat(path.c_str(), &target) != 0 && errno == ENOENT) {
+      const fs::path place = fs::read_symlink(path, ec);
+      return {quoted(path) + " 是指向 " + quoted(place) +
+                  " 的链接，而该位置不存在（它所在的磁盘未挂载？）。请让该位置重新可用（挂载其磁盘），或删除此链接。",
+              quoted(path) + " is a link to " + quoted(place) +
+                  ", which does not exist (is the disk holding it not mounted?). Mend it by making that place "
+                  "available again (mounting its disk), or by removing the link."};
+    }
     const int need = S_ISDIR(st.st_mode) ? (R_OK | W_OK | X_OK) : (R_OK | W_OK);
     if (st.st_uid != me || access(path.c_str(), need) != 0) {
       const std::string mend = "sudo chown -R " + userName(me) + ": " + quoted(dir) + " && chmod -R u+rwX " + quoted(dir);

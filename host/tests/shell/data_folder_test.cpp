@@ -156,6 +156,23 @@ TEST_F(DataFolderTest, AStoreFileOfAnotherUserIsNamedWithTheMend) {
   EXPECT_NE(plan.problem.english.find("sudo chown -R"), std::string::npos) << plan.problem.english;
 }
 
+// The store moved to another disk and linked back, with that disk not mounted: the link is named,
+// not an owner or a mode it does not have.
+TEST_F(DataFolderTest, AStoreLinkedToAPlaceThatIsGoneIsNamedAsSuch) {
+  writeDatabase(lastGood() / "app_localhost_0.localstorage", "profiles");
+  fs::create_symlink(root / "unmounted" / "localstorage", store());
+  const std::string kept = contentOf(lastGood() / "app_localhost_0.localstorage");
+  auto plan = prepare();
+  EXPECT_TRUE(plan.apart);
+  for (const std::string& text : {plan.problem.english, plan.problem.chinese}) {
+    EXPECT_NE(text.find((root / "unmounted" / "localstorage").string()), std::string::npos) << text;
+    EXPECT_EQ(text.find("chown"), std::string::npos) << text;
+  }
+  EXPECT_NE(plan.problem.english.find("is a link to"), std::string::npos) << plan.problem.english;
+  EXPECT_EQ(contentOf(lastGood() / "app_localhost_0.localstorage"), kept);
+  EXPECT_TRUE(fs::is_symlink(store()));
+}
+
 TEST_F(DataFolderTest, NoHomeAtAllIsAProblemNotAFolderInTmp) {
   auto plan = shell::prepareDataFolder({}, root / "run", "app.id", 0);
   EXPECT_TRUE(plan.apart);
