@@ -184,9 +184,25 @@ std::optional<fs::path> setAside(const fs::path& dir, std::string_view label) {
   return std::nullopt;
 }
 
+std::uint64_t storeBytes(const fs::path& store) {
+  std::uint64_t bytes = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(store, ec)) {
+    if (entry.is_regular_file(ec)) bytes += entry.file_size(ec);
+  }
+  return bytes;
+}
+
 // Keeps the store as the newest good copy: the older copies move one place back and the oldest
 // is dropped. The new copy is complete before anything moves, so a failure keeps the old ones.
-void keepAsNewestGood(const fs::path& dir) {
+// No copy is made that would leave the engine less than minFreeBytes (the older copies stay):
+// the engine drops the writes it has no room for.
+void keepAsNewestGood(const fs::path& dir, std::uint64_t minFreeBytes) {
+  struct statvfs vfs {};
+  if (statvfs(dir.c_str(), &vfs) == 0 &&
+      std::uint64_t(vfs.f_bavail) * vfs.f_frsize < minFreeBytes + storeBytes(dir / kStoreFolder)) {
+    return;
+  }
   std::error_code ec;
   const fs::path fresh = dir / (std::string(kLastGoodFolder) + ".new");
   fs::remove_all(fresh, ec);
@@ -227,7 +243,7 @@ UserText emptiedText(const fs::path& store, const fs::path& putBack, const std::
 
 // Judges the store with SQLite before the engine opens it (the engine deletes a database it finds
 // damaged), and keeps it as the newest good copy or puts the newest good copy back.
-void judgeStore(const fs::path& dir, const fs::path& scratchParent, DataFolderPlan& plan) {
+void judgeStore(const fs::path& dir, const fs::path& scratchParent, std::uint64_t minFreeBytes, DataFolderPlan& plan) {
   const fs::path store = dir / kStoreFolder;
   const StoreReading found = readStore(store, scratchParent);
   // Nothing is known of a store that could not be read: it is left alone, and so are its copies.
@@ -259,7 +275,7 @@ void judgeStore(const fs::path& dir, const fs::path& scratchParent, DataFolderPl
     if (copyStore(newestGood->first, store)) plan.restored = emptiedText(store, newestGood->first, aside);
     return;
   }
-  if (found.health == StoreHealth::Good && (!lastGood || lastGood->items != found.items)) keepAsNewestGood(dir);
+  if (found.health == StoreHealth::Good && (!lastGood || lastGood->items != found.items)) keepAsNewestGood(dir, minFreeBytes);
 }
 
 }  // namespace
@@ -375,7 +391,7 @@ DataFolderPlan prepareDataFolder(const fs::path& dir, const fs::path& apartParen
 
   DataFolderPlan plan;
   plan.dir = dir;
-  judgeStore(dir, apartParent, plan);
+  judgeStore(dir, apartParent, minFreeBytes, plan);
   return plan;
 }
 

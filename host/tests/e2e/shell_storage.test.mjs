@@ -3,7 +3,7 @@
 // while the old instance is shutting down. The tests that mount file systems need root.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statfsSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 
@@ -113,6 +113,28 @@ describe('a full disk', () => {
     assert.equal(full.value.mouse_profiles, SEED.mouse_profiles, 'the stored values were shown from a copy');
     assert.match(full.host.stderr(), /is full .*KiB free.*freeing space/s);
     assert.ok(dialog, 'a dialog told the user');
+  });
+
+  test('a start with little room to spare makes no copy of a large store, so the run\'s changes are kept', { skip: needsRoot }, async (t) => {
+    const home = isolatedHome('j7-room-');
+    const mount = home.env.XDG_DATA_HOME;
+    sh('mount', ['-t', 'tmpfs', '-o', 'size=40m,mode=0755', 'j7-room', mount]);
+    t.after(() => { try { sh('umount', ['-l', mount]); } catch {} home.cleanup(); });
+    await seed(home.env, home.root);
+    // A store of some MiB (long macros) that the last good copy does not hold yet.
+    await seed(home.env, home.root, { macro_2: 'a'.repeat(2400000) });
+    foldJournal(join(dataFolder(home.env), 'localstorage', 'app_localhost_0.localstorage'));
+    // Enough room for the engine to store the run's changes, not for a copy of the store as well.
+    const { bavail, bsize } = statfsSync(mount);
+    sh('dd', ['if=/dev/zero', `of=${join(mount, 'filler')}`, 'bs=1K', `count=${Math.floor((bavail * bsize - (9 << 20)) / 1024)}`]);
+    const later = '[{"name":"later","active":true}]';
+    const changed = await runPage(home.env, home.root, { write: { mouse_profiles: later, macro_2: 'b'.repeat(2400000) } });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await stopHost(changed.host);
+
+    const next = await readStore(home.env, home.root);
+    await stopHost(next.host);
+    assert.equal(next.value.mouse_profiles, later, 'the change made with little room to spare was stored');
   });
 
   test('an emptied store is put back from its last good copy', async (t) => {
