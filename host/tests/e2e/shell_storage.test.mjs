@@ -88,12 +88,18 @@ async function noticeDialog(pid, title = 'Your changes cannot be saved') {
   }, { timeout: 20000, what: `the dialog "${title}"` });
 }
 
+// A private home whose data folder lies on a file system of its own, of `size` (tmpfs).
+function homeOnDiskOf(t, size, name) {
+  const home = isolatedHome(`${name}-`);
+  const mount = home.env.XDG_DATA_HOME;
+  sh('mount', ['-t', 'tmpfs', '-o', `size=${size},mode=0755`, name, mount]);
+  t.after(() => { try { sh('umount', ['-l', mount]); } catch {} home.cleanup(); });
+  return { home, mount };
+}
+
 describe('a full disk', () => {
   test('the store is not opened, the user is told, and the data is there once space is free', { skip: needsRoot }, async (t) => {
-    const home = isolatedHome('j7-full-');
-    const mount = home.env.XDG_DATA_HOME;
-    sh('mount', ['-t', 'tmpfs', '-o', 'size=24m,mode=0755', 'j7-full', mount]);
-    t.after(() => { try { sh('umount', ['-l', mount]); } catch {} home.cleanup(); });
+    const { home, mount } = homeOnDiskOf(t, '24m', 'j7-full');
     await seed(home.env, home.root);
     assert.notDeepEqual(storeFiles(home.env), []);
 
@@ -116,10 +122,7 @@ describe('a full disk', () => {
   });
 
   test('a start with little room to spare makes no copy of a large store, so the run\'s changes are kept', { skip: needsRoot }, async (t) => {
-    const home = isolatedHome('j7-room-');
-    const mount = home.env.XDG_DATA_HOME;
-    sh('mount', ['-t', 'tmpfs', '-o', 'size=40m,mode=0755', 'j7-room', mount]);
-    t.after(() => { try { sh('umount', ['-l', mount]); } catch {} home.cleanup(); });
+    const { home, mount } = homeOnDiskOf(t, '40m', 'j7-room');
     await seed(home.env, home.root);
     // A store of some MiB (long macros) that the last good copy does not hold yet.
     await seed(home.env, home.root, { macro_2: 'a'.repeat(2400000) });
