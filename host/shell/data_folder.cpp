@@ -94,6 +94,15 @@ UserText storeAccessProblem(const fs::path& dir) {
   for (const auto& path : paths) {
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) continue;
+    // A store moved to another disk and linked back, with that disk not mounted.
+    if (struct stat target {}; S_ISLNK(st.st_mode) && stat(path.c_str(), &target) != 0 && errno == ENOENT) {
+      const fs::path place = fs::read_symlink(path, ec);
+      return {quoted(path) + " 是指向 " + quoted(place) +
+                  " 的链接，而该位置不存在（它所在的磁盘未挂载？）。请让该位置重新可用（挂载其磁盘），或删除此链接。",
+              quoted(path) + " is a link to " + quoted(place) +
+                  ", which does not exist (is the disk holding it not mounted?). Mend it by making that place "
+                  "available again (mounting its disk), or by removing the link."};
+    }
     const int need = S_ISDIR(st.st_mode) ? (R_OK | W_OK | X_OK) : (R_OK | W_OK);
     if (st.st_uid != me || access(path.c_str(), need) != 0) {
       const std::string mend = "sudo chown -R " + userName(me) + ": " + quoted(dir) + " && chmod -R u+rwX " + quoted(dir);
@@ -175,9 +184,25 @@ std::optional<fs::path> setAside(const fs::path& dir, std::string_view label) {
   return std::nullopt;
 }
 
+std::uint64_t storeBytes(const fs::path& store) {
+  std::uint64_t bytes = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(store, ec)) {
+    if (entry.is_regular_file(ec)) bytes += entry.file_size(ec);
+  }
+  return bytes;
+}
+
 // Keeps the store as the newest good copy: the older copies move one place back and the oldest
 // is dropped. The new copy is complete before anything moves, so a failure keeps the old ones.
-void keepAsNewestGood(const fs::path& dir) {
+// No copy is made that would leave the engine less than minFreeBytes (the older copies stay):
+// the engine drops the writes it has no room for.
+void keepAsNewestGood(const fs::path& dir, std::uint64_t minFreeBytes) {
+  struct statvfs vfs {};
+  if (statvfs(dir.c_str(), &vfs) == 0 &&
+      std::uint64_t(vfs.f_bavail) * vfs.f_frsize < minFreeBytes + storeBytes(dir / kStoreFolder)) {
+    return;
+  }
   std::error_code ec;
   const fs::path fresh = dir / (std::string(kLastGoodFolder) + ".new");
   fs::remove_all(fresh, ec);
@@ -192,8 +217,8 @@ void keepAsNewestGood(const fs::path& dir) {
 // What the user is told of a damaged store, kept aside, and the good copy put back (if any).
 UserText damagedText(const fs::path& store, const StoreReading& found, const fs::path& aside,
                      const std::optional<fs::path>& putBack) {
-  const std::string what = quoted(store) + " 中的本地存储已损坏（SQLite：" + found.fault + "）";
-  const std::string whatEnglish = "the local storage in " + quoted(store) + " was found damaged (SQLite: " + found.fault + ")";
+  const std::string what = quoted(store) + " 中的本地存储已损坏（" + found.fault + "）";
+  const std::string whatEnglish = "the local storage in " + quoted(store) + " was found damaged (" + found.fault + ")";
   if (!putBack) {
     return {what + "，且没有可放回的完好副本；损坏的存储保存在 " + quoted(aside) + "，本次运行从空的本地存储开始。",
             whatEnglish + " and has no good copy to put back; the damaged store is kept in " + quoted(aside) +
@@ -218,7 +243,7 @@ UserText emptiedText(const fs::path& store, const fs::path& putBack, const std::
 
 // Judges the store with SQLite before the engine opens it (the engine deletes a database it finds
 // damaged), and keeps it as the newest good copy or puts the newest good copy back.
-void judgeStore(const fs::path& dir, const fs::path& scratchParent, DataFolderPlan& plan) {
+void judgeStore(const fs::path& dir, const fs::path& scratchParent, std::uint64_t minFreeBytes, DataFolderPlan& plan) {
   const fs::path store = dir / kStoreFolder;
   const StoreReading found = readStore(store, scratchParent);
   // Nothing is known of a store that could not be read: it is left alone, and so are its copies.
@@ -250,7 +275,7 @@ void judgeStore(const fs::path& dir, const fs::path& scratchParent, DataFolderPl
     if (copyStore(newestGood->first, store)) plan.restored = emptiedText(store, newestGood->first, aside);
     return;
   }
-  if (found.health == StoreHealth::Good && (!lastGood || lastGood->items != found.items)) keepAsNewestGood(dir);
+  if (found.health == StoreHealth::Good && (!lastGood || lastGood->items != found.items)) keepAsNewestGood(dir, minFreeBytes);
 }
 
 }  // namespace
@@ -366,7 +391,7 @@ DataFolderPlan prepareDataFolder(const fs::path& dir, const fs::path& apartParen
 
   DataFolderPlan plan;
   plan.dir = dir;
-  judgeStore(dir, apartParent, plan);
+  judgeStore(dir, apartParent, minFreeBytes, plan);
   return plan;
 }
 

@@ -139,6 +139,12 @@ StoreReading readStore(const fs::path& folder, const fs::path& scratchParent) {
   };
   std::error_code ec;
   if (!fs::exists(folder, ec)) return ec ? unreadable(ec.message()) : reading;
+  // A file where the folder belongs: the engine could store nothing there.
+  if (!fs::is_directory(folder, ec)) {
+    reading.health = StoreHealth::Damaged;
+    reading.fault = "a file, not a folder";
+    return reading;
+  }
 
   std::vector<fs::path> databases;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
@@ -160,7 +166,7 @@ StoreReading readStore(const fs::path& folder, const fs::path& scratchParent) {
     std::map<std::string, std::string> items;
     if (std::string fault = readDatabase(scratch.path() / name, items); !fault.empty()) {
       reading.health = StoreHealth::Damaged;
-      reading.fault = name + ": " + fault;
+      reading.fault = "SQLite: " + name + ": " + fault;
       reading.items.clear();
       return reading;
     }

@@ -16,7 +16,8 @@ namespace shell {
 enum class StoreHealth {
   Empty,       // no database, or databases without a single item
   Good,        // every database passes SQLite's check, and some item is stored
-  Damaged,     // a database that is not one, fails the check, or whose items cannot be read
+  Damaged,     // a database that is not one, fails the check, or whose items cannot be read; or a
+               // file in place of the folder
   Unreadable,  // the folder or a file of it could not be read or copied: nothing is known
 };
 

@@ -3,8 +3,8 @@
 // while the old instance is shutting down. The tests that mount file systems need root.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statfsSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import { hostBinary, isolatedHome, startHost, startSession, stopHost, testHostBinary, waitFor, waitForExit, withoutChineseFonts, x11 } from './lib/index.mjs';
@@ -88,12 +88,18 @@ async function noticeDialog(pid, title = 'Your changes cannot be saved') {
   }, { timeout: 20000, what: `the dialog "${title}"` });
 }
 
+// A private home whose data folder lies on a file system of its own, of `size` (tmpfs).
+function homeOnDiskOf(t, size, name) {
+  const home = isolatedHome(`${name}-`);
+  const mount = home.env.XDG_DATA_HOME;
+  sh('mount', ['-t', 'tmpfs', '-o', `size=${size},mode=0755`, name, mount]);
+  t.after(() => { try { sh('umount', ['-l', mount]); } catch {} home.cleanup(); });
+  return { home, mount };
+}
+
 describe('a full disk', () => {
   test('the store is not opened, the user is told, and the data is there once space is free', { skip: needsRoot }, async (t) => {
-    const home = isolatedHome('j7-full-');
-    const mount = home.env.XDG_DATA_HOME;
-    sh('mount', ['-t', 'tmpfs', '-o', 'size=24m,mode=0755', 'j7-full', mount]);
-    t.after(() => { try { sh('umount', ['-l', mount]); } catch {} home.cleanup(); });
+    const { home, mount } = homeOnDiskOf(t, '24m', 'j7-full');
     await seed(home.env, home.root);
     assert.notDeepEqual(storeFiles(home.env), []);
 
@@ -113,6 +119,25 @@ describe('a full disk', () => {
     assert.equal(full.value.mouse_profiles, SEED.mouse_profiles, 'the stored values were shown from a copy');
     assert.match(full.host.stderr(), /is full .*KiB free.*freeing space/s);
     assert.ok(dialog, 'a dialog told the user');
+  });
+
+  test('a start with little room to spare makes no copy of a large store, so the run\'s changes are kept', { skip: needsRoot }, async (t) => {
+    const { home, mount } = homeOnDiskOf(t, '40m', 'j7-room');
+    await seed(home.env, home.root);
+    // A store of some MiB (long macros) that the last good copy does not hold yet.
+    await seed(home.env, home.root, { macro_2: 'a'.repeat(2400000) });
+    foldJournal(join(dataFolder(home.env), 'localstorage', 'app_localhost_0.localstorage'));
+    // Enough room for the engine to store the run's changes, not for a copy of the store as well.
+    const { bavail, bsize } = statfsSync(mount);
+    sh('dd', ['if=/dev/zero', `of=${join(mount, 'filler')}`, 'bs=1K', `count=${Math.floor((bavail * bsize - (9 << 20)) / 1024)}`]);
+    const later = '[{"name":"later","active":true}]';
+    const changed = await runPage(home.env, home.root, { write: { mouse_profiles: later, macro_2: 'b'.repeat(2400000) } });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await stopHost(changed.host);
+
+    const next = await readStore(home.env, home.root);
+    await stopHost(next.host);
+    assert.equal(next.value.mouse_profiles, later, 'the change made with little room to spare was stored');
   });
 
   test('an emptied store is put back from its last good copy', async (t) => {
@@ -294,6 +319,8 @@ describe('a store damaged inside', () => {
     // The engine threw the database away during the run and started an empty one, in which the
     // page stored its language again.
     { what: 'emptied by the engine during a run', aside: 'incomplete', damage: (db) => writeStore(db, { language: 'en_US' }) },
+    // The engine can make no store there, and drops every write without a word.
+    { what: 'a file where the store folder was', aside: 'damaged', damage: (db) => { rmSync(dirname(db), { recursive: true }); writeFileSync(dirname(db), 'x'); } },
   ];
   for (const { what, aside, damage } of cases) {
     test(`${what}: the profiles and macros are there at both starts after it`, async (t) => {

@@ -88,6 +88,13 @@ TEST_F(DataFolderTest, AnEmptiedOrDamagedStoreGetsItsLastGoodCopyBack) {
       {"files gone", [](const fs::path& s) { for (auto& e : fs::directory_iterator(s)) fs::remove(e.path()); }, false},
       {"emptied to zero bytes", [](const fs::path& s) { std::ofstream(s / "app_localhost_0.localstorage", std::ios::trunc); }, false},
       {"not a database", [](const fs::path& s) { std::ofstream(s / "app_localhost_0.localstorage") << "garbage"; }, true},
+      // The engine cannot make its folder there: every item would be missing, and every write lost.
+      {"a file in place of the folder",
+       [](const fs::path& s) {
+         fs::remove_all(s);
+         std::ofstream(s) << "x";
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,6 +154,23 @@ TEST_F(DataFolderTest, AStoreFileOfAnotherUserIsNamedWithTheMend) {
   EXPECT_TRUE(plan.apart);
   EXPECT_NE(plan.problem.english.find("app_localhost_0.localstorage\" belongs to"), std::string::npos) << plan.problem.english;
   EXPECT_NE(plan.problem.english.find("sudo chown -R"), std::string::npos) << plan.problem.english;
+}
+
+// The store moved to another disk and linked back, with that disk not mounted: the link is named,
+// not an owner or a mode it does not have.
+TEST_F(DataFolderTest, AStoreLinkedToAPlaceThatIsGoneIsNamedAsSuch) {
+  writeDatabase(lastGood() / "app_localhost_0.localstorage", "profiles");
+  fs::create_symlink(root / "unmounted" / "localstorage", store());
+  const std::string kept = contentOf(lastGood() / "app_localhost_0.localstorage");
+  auto plan = prepare();
+  EXPECT_TRUE(plan.apart);
+  for (const std::string& text : {plan.problem.english, plan.problem.chinese}) {
+    EXPECT_NE(text.find((root / "unmounted" / "localstorage").string()), std::string::npos) << text;
+    EXPECT_EQ(text.find("chown"), std::string::npos) << text;
+  }
+  EXPECT_NE(plan.problem.english.find("is a link to"), std::string::npos) << plan.problem.english;
+  EXPECT_EQ(contentOf(lastGood() / "app_localhost_0.localstorage"), kept);
+  EXPECT_TRUE(fs::is_symlink(store()));
 }
 
 TEST_F(DataFolderTest, NoHomeAtAllIsAProblemNotAFolderInTmp) {
