@@ -15,6 +15,9 @@ function DeviceConnection({ deviceName }: { deviceName: string }) {
   return null;
 }
 
+const ASIDE_WIDTH = 250;
+const MAIN_MIN_WIDTH = 1030;
+
 /**
  * The device page: connects to the mouse and, once it is open, shows the frame around the four
  * tabs; when there is no mouse to open, or it cannot be opened, it says why.
@@ -27,15 +30,17 @@ export function DevicePage({ deviceName }: { deviceName: string }) {
       <DeviceConnection deviceName={deviceName} />
       {!deviceStatus && openFailure && <OpenFailurePanel failure={openFailure} />}
       {deviceStatus && (
-        <Flex direction="column" minH="100vh" overflow="hidden" bg="#211a31" data-testid="device-page">
+        // The column clips its overflow, so it is never narrower than its row: in a window
+        // narrower than that (a small screen) the document scrolls sideways to the tabs' right edge.
+        <Flex direction="column" minH="100vh" minW={`${ASIDE_WIDTH + MAIN_MIN_WIDTH}px`} overflow="hidden" bg="#211a31" data-testid="device-page">
           <Box position="sticky" top={0} h="60px" w="100%" boxShadow="sm" zIndex={2}>
             <DeviceHeader />
           </Box>
           <Flex>
-            <Box as="aside" position="sticky" left={0} w="250px" flexShrink={0}>
+            <Box as="aside" position="sticky" left={0} w={`${ASIDE_WIDTH}px`} flexShrink={0}>
               <DeviceSidebar />
             </Box>
-            <Box as="section" flex="1" p="0.75rem" minW="1030px">
+            <Box as="section" flex="1" p="0.75rem" minW={`${MAIN_MIN_WIDTH}px`}>
               <SettingTabs />
             </Box>
           </Flex>
