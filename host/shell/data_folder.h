@@ -54,9 +54,9 @@ std::filesystem::path homeDir();
 
 // Checks (and creates, mode 0700) the data folder `dir`. When it is fine, it is the plan's dir
 // and the store is kept as the newest good copy (when that leaves minFreeBytes free) or a good
-// copy is put back. Otherwise the plan's
-// dir is a new private folder under apartParent holding a copy of what may safely be read from the
-// user's folder. The stores are read from copies in a scratch folder under apartParent.
+// copy is put back. Otherwise the plan's dir is a new private folder under apartParent holding a
+// copy of what may safely be read from the user's folder. The stores are read from copies in a
+// scratch folder under apartParent.
 DataFolderPlan prepareDataFolder(const std::filesystem::path& dir, const std::filesystem::path& apartParent,
                                  std::string_view identifier, std::uint64_t minFreeBytes = kMinFreeDataBytes);
 
