@@ -35,15 +35,24 @@ function storeWork({ workActive }: { workActive: boolean }) {
   localStorage.setItem(PROFILES_STORAGE_KEY, JSON.stringify([{ ...structuredClone(defaultProfiles[0] as Profile), active: !workActive }, work]));
 }
 
-it('a late write of a page left lands in its profile, and the profile the page open now created stays stored', async () => {
+/**
+ * The page the user is about to leave: shown, its mouse open, and its writes of `lateCommand`
+ * landing only after the write timeout. `landed` says whether a late write's `onLanded` was told.
+ */
+async function pageWithLateWrites({ workActive, lateCommand }: { workActive: boolean; lateCommand: number }) {
   vi.spyOn(console, 'error').mockImplementation(() => {});
-  storeWork({ workActive: true });
+  storeWork({ workActive });
   const left = makeRig();
   const leave = showPage(left.controller);
   await left.open();
-  left.sim.setKnobs({ slowWrites: 1, slowWriteMs: LANDS_AFTER_MS, faultCommand: 0x0f });
-  let landed = false;
-  const edit = left.controller.applyMouseConfig({ sleep_light: 45 }, () => (landed = true));
+  left.sim.setKnobs({ slowWrites: 1, slowWriteMs: LANDS_AFTER_MS, faultCommand: lateCommand });
+  let told = false;
+  return { left, leave, onLanded: () => (told = true), landed: () => told };
+}
+
+it('a late write of a page left lands in its profile, and the profile the page open now created stays stored', async () => {
+  const { left, leave, onLanded, landed } = await pageWithLateWrites({ workActive: true, lateCommand: 0x0f });
+  const edit = left.controller.applyMouseConfig({ sleep_light: 45 }, onLanded);
 
   // The user goes home and opens the mouse again while the write is on its way.
   leave();
@@ -53,7 +62,7 @@ it('a late write of a page left lands in its profile, and the profile the page o
   expect(await opening).toBe(true);
   expect(now.profile.createProfile('Fresh', 1)).toBe(true);
 
-  await expect.poll(() => landed, { timeout: LANDS_AFTER_MS + 2000 }).toBe(true);
+  await expect.poll(landed, { timeout: LANDS_AFTER_MS + 2000 }).toBe(true);
   expect(left.sim.mouse().state.settings.sleepMinutes).toBe(45);
   expect(stored()).toEqual([
     { name: 'onboardConfig', sleep: 10 },
@@ -71,14 +80,8 @@ it('a late write of a page left lands in its profile, and the profile the page o
 }, 15_000);
 
 it('a switch whose keys land late after the user left its page sends nothing more: the page opened again shows what the mouse holds', async () => {
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-  storeWork({ workActive: false });
-  const left = makeRig();
-  const leave = showPage(left.controller);
-  await left.open();
-  left.sim.setKnobs({ slowWrites: 1, slowWriteMs: LANDS_AFTER_MS, faultCommand: 0x09 });
-  let landed = false;
-  const switching = left.controller.switchProfile(1, () => (landed = true));
+  const { left, leave, onLanded, landed } = await pageWithLateWrites({ workActive: false, lateCommand: 0x09 });
+  const switching = left.controller.switchProfile(1, onLanded);
   // The user goes home and opens the mouse again while the switch is on its way.
   leave();
   const now = new DeviceController({ storage: localStorage, t });
@@ -92,5 +95,5 @@ it('a switch whose keys land late after the user left its page sends nothing mor
   const { settings } = left.sim.mouse().state;
   const shown = now.getState().mouseConfigInfo!;
   expect({ rate: settings.reportRate, sleep: settings.sleepMinutes }).toEqual({ rate: shown.report_rate, sleep: shown.sleep_light });
-  expect(landed).toBe(false);
+  expect(landed()).toBe(false);
 }, 15_000);
