@@ -6,6 +6,7 @@ import { OpenFailurePanel } from './connection/OpenFailurePanel';
 import { useDeviceConnection } from './connection/useDeviceConnection';
 import { DeviceHeader } from './frame/DeviceHeader';
 import { DeviceSidebar } from './frame/DeviceSidebar';
+import { PAGE_BACKGROUND } from './frame/pageBackground';
 import { useBackShortcuts } from './frame/useBackShortcuts';
 import { SettingTabs } from './tabs/SettingTabs';
 
@@ -32,7 +33,7 @@ export function DevicePage({ deviceName }: { deviceName: string }) {
       {deviceStatus && (
         // The column clips its overflow, so it is never narrower than its row: in a window
         // narrower than that (a small screen) the document scrolls sideways to the tabs' right edge.
-        <Flex direction="column" minH="100vh" minW={`${ASIDE_WIDTH + MAIN_MIN_WIDTH}px`} overflow="hidden" bg="#211a31" data-testid="device-page">
+        <Flex direction="column" minH="100vh" minW={`${ASIDE_WIDTH + MAIN_MIN_WIDTH}px`} overflow="hidden" bg={PAGE_BACKGROUND} data-testid="device-page">
           <Box position="sticky" top={0} h="60px" w="100%" boxShadow="sm" zIndex={2}>
             <DeviceHeader />
           </Box>

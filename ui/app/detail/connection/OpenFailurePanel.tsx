@@ -6,6 +6,7 @@ import { useLanguage } from '@/i18n';
 import type { LocaleKey } from '@/locales/keys';
 import { DeviceHeader } from '../frame/DeviceHeader';
 import { navigateBack } from '../frame/navigateBack';
+import { PAGE_BACKGROUND } from '../frame/pageBackground';
 
 const reasonKeys: Record<OpenFailureKind, LocaleKey> = {
   noAccess: 'openFailNoAccess',
@@ -21,7 +22,7 @@ const reasonKeys: Record<OpenFailureKind, LocaleKey> = {
 export function OpenFailurePanel({ failure }: { failure: OpenFailure }) {
   const { t } = useLanguage('');
   return (
-    <Flex direction="column" minH="100vh" bg="#211a31" data-testid="open-failure-page">
+    <Flex direction="column" minH="100vh" bg={PAGE_BACKGROUND} data-testid="open-failure-page">
       <Box position="sticky" top={0} h="60px" w="100%" boxShadow="sm" zIndex={2}>
         <DeviceHeader />
       </Box>

@@ -4,12 +4,13 @@ import { Box, Flex, Text } from '@chakra-ui/react';
 import { useLanguage } from '@/i18n';
 import { useHeaderAnimation } from '../animation';
 import { navigateBack } from './navigateBack';
+import { PAGE_BACKGROUND } from './pageBackground';
 
 export function DeviceHeader() {
   const { t } = useLanguage('');
   const headerRef = useHeaderAnimation<HTMLElement>();
   return (
-    <Box as="header" ref={headerRef} h="60px" bg="#211a31" borderBottom="1px solid #aaaaaa" data-testid="device-header">
+    <Box as="header" ref={headerRef} h="60px" bg={PAGE_BACKGROUND} borderBottom="1px solid #aaaaaa" data-testid="device-header">
       <Flex h="100%" justify="space-between" align="center" px="1.5rem">
         <Flex align="center" gap="0.5rem" cursor="pointer" onClick={() => void navigateBack()} data-testid="back">
           {/* eslint-disable-next-line @next/next/no-img-element */}

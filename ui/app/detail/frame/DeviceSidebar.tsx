@@ -7,6 +7,7 @@ import { normalizeProductName } from '@/device/hid';
 import { findProduct } from '@/device/tables';
 import { useSidebarAnimation } from '../animation';
 import { ProfilePanel } from '../profiles/ProfilePanel';
+import { PAGE_BACKGROUND } from './pageBackground';
 
 /** The product's display name: the product table's for a name, the name itself otherwise. */
 export function sidebarTitle(name: unknown): string {
@@ -32,7 +33,7 @@ export function DeviceSidebar() {
       w="250px"
       h="calc(100vh - 60px)"
       minH="708px"
-      bg="#211a31"
+      bg={PAGE_BACKGROUND}
       borderRight="1px solid #aaaaaa"
       data-testid="device-sidebar"
     >

@@ -22,6 +22,7 @@ import { useDeviceFields } from '@/context';
 import { useLanguage } from '@/i18n';
 import type { DpiConfig } from '@/device/tables/types';
 import { useContentAnimation } from '../../animation';
+import { PAGE_BACKGROUND } from '../../frame/pageBackground';
 import { useSettingsWrite } from '../useSettingsWrite';
 import { useSliderRelease } from '../useSliderRelease';
 import {
@@ -42,8 +43,6 @@ import {
 import { over, readableOnDark } from './readableColor';
 
 const NO_LEVEL_COLOR = '#0066FF';
-/** The device page's background, behind the levels. */
-const PAGE_BACKGROUND = '#211a31';
 const SLIDER_WIDTH = 600;
 
 const RestoreIcon = createIcon({
