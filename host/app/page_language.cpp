@@ -1,7 +1,6 @@
 #include "page_language.h"
 
 #include <atomic>
-#include <memory>
 
 #include "tray_labels.h"
 
@@ -14,8 +13,7 @@ struct PageLanguage {
 };
 
 PageLanguage& pageLanguageState(shell::AppHandle& app) {
-  app.state().manage(std::make_shared<PageLanguage>());
-  return **app.state().tryGet<std::shared_ptr<PageLanguage>>();
+  return app.state().obtain<PageLanguage>();
 }
 
 }  // namespace

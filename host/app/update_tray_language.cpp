@@ -1,7 +1,6 @@
 #include "update_tray_language.h"
 
 #include <atomic>
-#include <memory>
 #include <string>
 
 #include "tray_handle.h"
@@ -18,8 +17,7 @@ struct CallOrder {
 };
 
 CallOrder& callOrder(shell::AppHandle& app) {
-  app.state().manage(std::make_shared<CallOrder>());
-  return **app.state().tryGet<std::shared_ptr<CallOrder>>();
+  return app.state().obtain<CallOrder>();
 }
 
 }  // namespace

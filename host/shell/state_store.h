@@ -22,6 +22,16 @@ class StateStore {
     return inserted;
   }
 
+  // The value of type T, made with its default constructor on first use: for state that needs
+  // no setup (counters, sets filled as the application runs).
+  template <class T>
+  T& obtain() {
+    std::lock_guard lock(mutex_);
+    auto& slot = values_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   template <class T>
   T* tryGet() {
     std::lock_guard lock(mutex_);

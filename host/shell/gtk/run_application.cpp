@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 
-#include "desktop_fonts.h"
 #include "engine_processes.h"
 #include "gtk_runtime.h"
 #include "shell/builder.h"
@@ -29,7 +28,8 @@ struct Notice {
 // Checks the data folder before the engine opens it (see data_folder.h); says on standard error
 // (in English, for logs) what was wrong or put back. Gives the dialog for the user, if any, in
 // the language the page last used, else the system's.
-Result<std::optional<Notice>> checkDataFolder(AppShared& shared, std::filesystem::path& removeAtExit) {
+Result<std::optional<Notice>> checkDataFolder(AppHandle& app, std::filesystem::path& removeAtExit) {
+  AppShared& shared = app.shared();
   if (shared.dataDirApart) return std::optional<Notice>();  // already a private folder of this run
   auto runtimeDir = instanceRuntimeDir(shared.context.identifier);
   auto plan = prepareDataFolder(shared.dataDir, runtimeDir ? runtimeDir.value() : std::filesystem::temp_directory_path(),
@@ -46,8 +46,7 @@ Result<std::optional<Notice>> checkDataFolder(AppShared& shared, std::filesystem
   auto notice = dataFolderNotice(plan);
   if (!notice) return std::optional<Notice>();
   // Told before any window exists: the desktop's fonts decide whether Chinese can be drawn.
-  UserLanguage language = chooseUserLanguage(plan.pageLanguage);
-  if (language == UserLanguage::Chinese && !gtk::desktopDrawsChinese()) language = UserLanguage::English;
+  const UserLanguage language = app.drawable(chooseUserLanguage(plan.pageLanguage));
   return std::optional<Notice>(Notice{notice->title.in(language), notice->text.in(language), kNoticeButton.in(language)});
 }
 
@@ -116,7 +115,7 @@ Result<void> Builder::run(AppContext context) {
     if (runtime->exitRequested()) finish(runtime->exitCode());
   }
 
-  auto checked = checkDataFolder(*shared, privateDataDir);
+  auto checked = checkDataFolder(app, privateDataDir);
   if (!checked) {
     for (auto it = started.rbegin(); it != started.rend(); ++it) {
       if ((*it)->exit) (*it)->exit(app);

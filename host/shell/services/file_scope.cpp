@@ -28,8 +28,7 @@ bool FileScope::allows(const std::filesystem::path& path, FileAccess access) con
 }
 
 FileScope& fileScope(AppHandle& app) {
-  app.state().manage(std::make_shared<FileScope>());
-  return **app.state().tryGet<std::shared_ptr<FileScope>>();
+  return app.state().obtain<FileScope>();
 }
 
 }  // namespace shell

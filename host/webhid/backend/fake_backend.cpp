@@ -37,10 +37,7 @@ class FakeConnection : public HidConnection {
 
   Status write(std::span<const std::uint8_t> report) override {
     if (report.empty()) return Status::failure("empty report");
-    {
-      std::lock_guard lock(presence_->mutex);
-      if (presence_->gone) return Status::deviceGone("the device is gone");
-    }
+    if (isGone()) return Status::deviceGone("the device is gone");
     if (!writeError_.empty()) return Status::failure(writeError_);
     backend_.recordWrite(path_, report);
     const std::uint8_t id = report[0];
@@ -371,9 +368,7 @@ Status FakeBackend::unplug(const std::string& path) {
     if (it == devices_.end()) return Status::failure("no fake device " + path);
     if (!it->second.present) return Status::failure(path + " is not plugged in");
     it->second.present = false;
-    std::lock_guard p(it->second.presence->mutex);
-    it->second.presence->gone = true;
-    it->second.presence->changed.notify_all();
+    it->second.presence->end();
   }
   emit({HotplugEvent::Kind::Removed, path});
   return Status::success();
@@ -384,9 +379,7 @@ Status FakeBackend::hangUp(const std::string& path) {
   auto it = devices_.find(path);
   if (it == devices_.end()) return Status::failure("no fake device " + path);
   if (!it->second.present) return Status::failure(path + " is not plugged in");
-  std::lock_guard p(it->second.presence->mutex);
-  it->second.presence->gone = true;
-  it->second.presence->changed.notify_all();
+  it->second.presence->end();
   return Status::success();
 }
 

@@ -73,6 +73,12 @@ class FakeBackend : public HidBackend {
     std::condition_variable changed;
     std::deque<std::vector<std::uint8_t>> inputs;  // raw reports as hidraw would give them
     bool gone = false;
+    // Its connections fail from now on, and reads waiting on them wake.
+    void end() {
+      std::lock_guard lock(mutex);
+      gone = true;
+      changed.notify_all();
+    }
   };
   struct Device {
     HidDeviceInfo info;
