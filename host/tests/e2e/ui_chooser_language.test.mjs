@@ -8,15 +8,9 @@ import { fileURLToPath } from 'node:url';
 import { accessibilityBus, dialogs, waitForDialog } from './lib/a11y.mjs';
 import { ANY_TITLE, CHOOSER_BUTTONS, CHOOSER_TITLES, cancelChooser } from './lib/chooser.mjs';
 import { isolatedHome, testHostBinary, waitFor, withoutChineseFonts } from './lib/index.mjs';
-import { byText, clickWhenReady, removeHome, startUiHost, texts, waitForHomePage, waitForValue } from './lib/ui.mjs';
+import { chooseLanguage, clickWhenReady, removeHome, startUiHost, texts, waitForHomePage, waitForValue } from './lib/ui.mjs';
 
 const fakeScript = fileURLToPath(new URL('../webhid/fixtures/j7-fake.json', import.meta.url));
-
-async function chooseLanguage(session, label) {
-  await clickWhenReady(session, '[data-testid="language-menu-button"]');
-  await clickWhenReady(session, byText('button[@role="menuitemradio"]', label), { using: 'xpath' });
-  await waitForValue(() => texts(session, '[data-testid="language-menu-button"]'), [label], { what: `the UI in ${label}` });
-}
 
 describe('the device chooser', () => {
   let home;
@@ -39,7 +33,10 @@ describe('the device chooser', () => {
     await waitForHomePage(session);
     const seen = [];
     for (const [menuLabel, language] of [[null, 'zh_CN'], ['English', 'en_US'], ['简体中文', 'zh_CN']]) {
-      if (menuLabel) await chooseLanguage(session, menuLabel);
+      if (menuLabel) {
+        await chooseLanguage(session, menuLabel);
+        await waitForValue(() => texts(session, '[data-testid="language-menu-button"]'), [menuLabel], { what: `the UI in ${menuLabel}` });
+      }
       await clickWhenReady(session, '[data-testid="add-device"]');
       const chooser = await waitForDialog(bus, ANY_TITLE);
       seen.push(chooser);
