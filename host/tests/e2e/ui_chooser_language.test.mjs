@@ -12,27 +12,39 @@ import { chooseLanguage, clickWhenReady, removeHome, startUiHost, texts, waitFor
 
 const fakeScript = fileURLToPath(new URL('../webhid/fixtures/j7-fake.json', import.meta.url));
 
-describe('the device chooser', () => {
-  let home;
-  let bus;
-  let host;
-
+/**
+ * Runs the test build with the scripted fake mouse, on an accessibility bus of its own, for the
+ * tests of the enclosing block: { home, bus, host }, set once they start. env(home): more of the
+ * program's environment.
+ */
+function hostOnAccessibilityBus(prefix, env = () => ({})) {
+  const run = {};
   before(async () => {
-    home = isolatedHome('j7-chooser-language-');
-    bus = await accessibilityBus(home);
-    host = await startUiHost({ binary: testHostBinary(), args: [`--fake-hid=${fakeScript}`], env: bus.env, home });
+    run.home = isolatedHome(prefix);
+    run.bus = await accessibilityBus(run.home);
+    run.host = await startUiHost({
+      binary: testHostBinary(),
+      args: [`--fake-hid=${fakeScript}`],
+      env: { ...run.bus.env, ...env(run.home) },
+      home: run.home,
+    });
   });
   after(async () => {
-    await host?.close();
-    await bus?.stop();
-    if (home) await removeHome(home);
+    await run.host?.close();
+    await run.bus?.stop();
+    if (run.home) await removeHome(run.home);
   });
+  return run;
+}
+
+describe('the device chooser', () => {
+  const run = hostOnAccessibilityBus('j7-chooser-language-');
 
   test('speaks the UI\'s language, and follows it when the user switches', async () => {
-    const { session } = host;
+    const { host: { session }, bus } = run;
     await waitForHomePage(session);
     const seen = [];
-    for (const [menuLabel, language] of [[null, 'zh_CN'], ['English', 'en_US'], ['简体中文', 'zh_CN']]) {
+    for (const menuLabel of [null, 'English', '简体中文']) {
       if (menuLabel) {
         await chooseLanguage(session, menuLabel);
         await waitForValue(() => texts(session, '[data-testid="language-menu-button"]'), [menuLabel], { what: `the UI in ${menuLabel}` });
@@ -51,28 +63,10 @@ describe('the device chooser', () => {
 // GTK draws the chooser with the desktop's fonts, not the page's: on a desktop without a Chinese
 // font (as many fresh installs are) its Chinese would be empty boxes, so it speaks English there.
 describe('the device chooser on a desktop without a Chinese font', () => {
-  let home;
-  let bus;
-  let host;
-
-  before(async () => {
-    home = isolatedHome('j7-chooser-fonts-');
-    bus = await accessibilityBus(home);
-    host = await startUiHost({
-      binary: testHostBinary(),
-      args: [`--fake-hid=${fakeScript}`],
-      env: { ...bus.env, ...withoutChineseFonts(home.root) },
-      home,
-    });
-  });
-  after(async () => {
-    await host?.close();
-    await bus?.stop();
-    if (home) await removeHome(home);
-  });
+  const run = hostOnAccessibilityBus('j7-chooser-fonts-', (home) => withoutChineseFonts(home.root));
 
   test('speaks English in the Chinese UI', async () => {
-    const { session } = host;
+    const { host: { session }, bus } = run;
     await waitForHomePage(session);
     await clickWhenReady(session, '[data-testid="add-device"]');
     const chooser = await waitForDialog(bus, ANY_TITLE);
