@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { isolatedHome, startSession, waitFor, x11 } from './lib/index.mjs';
+import { mainWindow as findMainWindow } from './lib/simulate.mjs';
 
 const MIN = { width: 1530, height: 865 };
 
@@ -13,13 +14,7 @@ let mainWindow;
 before(async () => {
   home = isolatedHome('j7-shell-');
   session = await startSession({ env: home.env });
-  // The program's top-level window: its title, and larger than the tray icon's window.
-  mainWindow = await waitFor(async () => {
-    for (const id of await x11.findWindows({ pid: session.hostPid(), name: '^KORVELINE J7$', onlyVisible: true })) {
-      if ((await x11.windowGeometry(id)).width >= 1000) return id;
-    }
-    return null;
-  }, { what: 'window "main"' });
+  mainWindow = await findMainWindow({ pid: session.hostPid() });
 });
 
 after(async () => {

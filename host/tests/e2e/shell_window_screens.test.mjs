@@ -7,6 +7,7 @@ import { describe, test } from 'node:test';
 
 import { startDesktop } from './lib/desktop.mjs';
 import { isolatedHome, startSession, waitFor, x11 } from './lib/index.mjs';
+import { mainWindow } from './lib/simulate.mjs';
 
 const WANTED = { width: 1530, height: 865 };
 
@@ -27,12 +28,7 @@ describe('window "main" on a screen of its size', () => {
         process.env.DISPLAY = outsideDisplay;
       });
       session = await startSession({ env: { ...home.env, DISPLAY: desktop.display, G_MESSAGES_DEBUG: 'j7-shell' } });
-      const id = await waitFor(async () => {
-        for (const w of await x11.findWindows({ pid: session.hostPid(), name: '^KORVELINE J7$', onlyVisible: true })) {
-          if ((await x11.clientGeometry(w)).width >= 1000) return w;
-        }
-        return null;
-      }, { what: 'window "main"' });
+      const id = await mainWindow({ pid: session.hostPid() });
 
       const area = await x11.workArea();
       const frame = await waitFor(() => x11.frameExtents(id), { what: 'the window frame' });

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { isolatedHome, waitFor } from './lib/index.mjs';
 import {
-  byText, catchAllFallbacks, clickWhenReady, documentResourceProblems, installPageProbe, pageProbeReport, removeHome, startUiHost,
+  catchAllFallbacks, chooseLanguage, clickWhenReady, documentResourceProblems, installPageProbe, pageProbeReport, removeHome, startUiHost,
   texts, waitForElement, waitForHomePage, waitForValue,
 } from './lib/ui.mjs';
 import { menuEntries, privateBus, startWatcher } from './tray_desktop.mjs';
@@ -94,15 +94,6 @@ describe('language menu and tray', () => {
   }, { timeout: 60000, what: `tray item registration ${n + 1}` });
 
   const quitLabels = async (item) => (await menuEntries(bus, item)).map((e) => e.label);
-
-  async function chooseLanguage(session, label) {
-    await clickWhenReady(session, '[data-testid="language-menu-button"]');
-    await waitFor(
-      () => session.execute('return document.querySelector(\'[data-testid="language-menu-button"]\').getAttribute("aria-expanded") === "true"'),
-      { what: 'the language menu to open' },
-    );
-    await clickWhenReady(session, byText('button[@role="menuitemradio"]', label), { using: 'xpath' });
-  }
 
   test('choosing English relabels the Quit entry to "Quit"; after a restart it stays English until Chinese is chosen', async (t) => {
     const home = isolatedHome('j7-ui-lang-');

@@ -8,38 +8,47 @@ import { fileURLToPath } from 'node:url';
 import { accessibilityBus, dialogs, waitForDialog } from './lib/a11y.mjs';
 import { ANY_TITLE, CHOOSER_BUTTONS, CHOOSER_TITLES, cancelChooser } from './lib/chooser.mjs';
 import { isolatedHome, testHostBinary, waitFor, withoutChineseFonts } from './lib/index.mjs';
-import { byText, clickWhenReady, removeHome, startUiHost, texts, waitForHomePage, waitForValue } from './lib/ui.mjs';
+import { chooseLanguage, clickWhenReady, removeHome, startUiHost, texts, waitForHomePage, waitForValue } from './lib/ui.mjs';
 
 const fakeScript = fileURLToPath(new URL('../webhid/fixtures/j7-fake.json', import.meta.url));
 
-async function chooseLanguage(session, label) {
-  await clickWhenReady(session, '[data-testid="language-menu-button"]');
-  await clickWhenReady(session, byText('button[@role="menuitemradio"]', label), { using: 'xpath' });
-  await waitForValue(() => texts(session, '[data-testid="language-menu-button"]'), [label], { what: `the UI in ${label}` });
+/**
+ * Runs the test build with the scripted fake mouse, on an accessibility bus of its own, for the
+ * tests of the enclosing block: { home, bus, host }, set once they start. env(home): more of the
+ * program's environment.
+ */
+function hostOnAccessibilityBus(prefix, env = () => ({})) {
+  const run = {};
+  before(async () => {
+    run.home = isolatedHome(prefix);
+    run.bus = await accessibilityBus(run.home);
+    run.host = await startUiHost({
+      binary: testHostBinary(),
+      args: [`--fake-hid=${fakeScript}`],
+      env: { ...run.bus.env, ...env(run.home) },
+      home: run.home,
+    });
+  });
+  after(async () => {
+    await run.host?.close();
+    await run.bus?.stop();
+    if (run.home) await removeHome(run.home);
+  });
+  return run;
 }
 
 describe('the device chooser', () => {
-  let home;
-  let bus;
-  let host;
-
-  before(async () => {
-    home = isolatedHome('j7-chooser-language-');
-    bus = await accessibilityBus(home);
-    host = await startUiHost({ binary: testHostBinary(), args: [`--fake-hid=${fakeScript}`], env: bus.env, home });
-  });
-  after(async () => {
-    await host?.close();
-    await bus?.stop();
-    if (home) await removeHome(home);
-  });
+  const run = hostOnAccessibilityBus('j7-chooser-language-');
 
   test('speaks the UI\'s language, and follows it when the user switches', async () => {
-    const { session } = host;
+    const { host: { session }, bus } = run;
     await waitForHomePage(session);
     const seen = [];
-    for (const [menuLabel, language] of [[null, 'zh_CN'], ['English', 'en_US'], ['简体中文', 'zh_CN']]) {
-      if (menuLabel) await chooseLanguage(session, menuLabel);
+    for (const menuLabel of [null, 'English', '简体中文']) {
+      if (menuLabel) {
+        await chooseLanguage(session, menuLabel);
+        await waitForValue(() => texts(session, '[data-testid="language-menu-button"]'), [menuLabel], { what: `the UI in ${menuLabel}` });
+      }
       await clickWhenReady(session, '[data-testid="add-device"]');
       const chooser = await waitForDialog(bus, ANY_TITLE);
       seen.push(chooser);
@@ -54,28 +63,10 @@ describe('the device chooser', () => {
 // GTK draws the chooser with the desktop's fonts, not the page's: on a desktop without a Chinese
 // font (as many fresh installs are) its Chinese would be empty boxes, so it speaks English there.
 describe('the device chooser on a desktop without a Chinese font', () => {
-  let home;
-  let bus;
-  let host;
-
-  before(async () => {
-    home = isolatedHome('j7-chooser-fonts-');
-    bus = await accessibilityBus(home);
-    host = await startUiHost({
-      binary: testHostBinary(),
-      args: [`--fake-hid=${fakeScript}`],
-      env: { ...bus.env, ...withoutChineseFonts(home.root) },
-      home,
-    });
-  });
-  after(async () => {
-    await host?.close();
-    await bus?.stop();
-    if (home) await removeHome(home);
-  });
+  const run = hostOnAccessibilityBus('j7-chooser-fonts-', (home) => withoutChineseFonts(home.root));
 
   test('speaks English in the Chinese UI', async () => {
-    const { session } = host;
+    const { host: { session }, bus } = run;
     await waitForHomePage(session);
     await clickWhenReady(session, '[data-testid="add-device"]');
     const chooser = await waitForDialog(bus, ANY_TITLE);

@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { isolatedHome, startHost, stopHost, testHostBinary, waitFor, x11 } from './lib/index.mjs';
+import { isolatedHome, pageScriptPosts, startHost, stopHost, testHostBinary, waitFor, x11 } from './lib/index.mjs';
 import { hostWindows, privateBus, removeHome } from './tray_desktop.mjs';
 
 const PROGRAM = 'korveline-j7-faults';
@@ -40,8 +40,7 @@ const PAGE_SCRIPT = `(() => {
 })();`;
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const pageEvents = (host) => host.stdout().split('\n')
-  .filter((line) => line.startsWith('page-script: ')).map((line) => JSON.parse(line.slice('page-script: '.length)));
+const pageEvents = (host) => pageScriptPosts(host.stdout());
 
 const FILTERS = "filters ('JSON 文件', [(0, '*.json')]) (shown), ('*.*', [(0, '*')])";
 

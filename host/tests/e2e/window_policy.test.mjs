@@ -8,7 +8,7 @@ import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'n
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { buildDir, isolatedHome, startHost, startSession, stopHost, testHostBinary, waitFor, waitForExit, x11 } from './lib/index.mjs';
+import { buildDir, isolatedHome, pageScriptPosts, startHost, startSession, stopHost, testHostBinary, waitFor, waitForExit, x11 } from './lib/index.mjs';
 import {
   chooseOnlyEntry, clickTray, dismissMenus, hostWindows, isShown, menuOpens, privateBus, removeHome,
 } from './tray_desktop.mjs';
@@ -303,8 +303,7 @@ describe('window.close() from the page', () => {
     }, true);
   })();`;
 
-  const pageEvents = (host) => host.stdout().split('\n')
-    .filter((line) => line.startsWith('page-script: ')).map((line) => JSON.parse(line.slice('page-script: '.length)));
+  const pageEvents = (host) => pageScriptPosts(host.stdout());
   const pageEvent = (host, event, after = 0) => waitFor(() => pageEvents(host).slice(after).find((e) => e.event === event),
     { what: `the page's "${event}"` }).catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(pageEvents(host))}`); });
   const shown = (id) => waitFor(() => isShown(PROGRAM, id), { what: 'window "main" to be shown' });

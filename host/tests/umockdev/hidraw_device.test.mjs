@@ -11,6 +11,7 @@ import { acceptChooser } from '../e2e/lib/chooser.mjs';
 import { hostBinary, waitFor, x11 } from '../e2e/lib/index.mjs';
 import { clickWhenReady, confirmFirmwareUpgrade, findAll, installPageProbe, pageProbeReport, removeHome, saveScreenshot, shellQuote, showTab, startUiHost, texts, waitForElement, waitForHomePage, waitForValue } from '../e2e/lib/ui.mjs';
 import { isolatedHome } from '../e2e/lib/env.mjs';
+import { processTree } from '../e2e/lib/processes.mjs';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
@@ -57,23 +58,7 @@ exec ${program} "$@"
 }
 
 /** The processes below pid, parents before their children. */
-function descendants(pid) {
-  const parents = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // Gone meanwhile.
-    }
-  }
-  const found = [pid];
-  for (let i = 0; i < found.length; i++) {
-    for (const [child, parent] of parents) if (parent === found[i]) found.push(child);
-  }
-  return found.slice(1);
-}
+const descendants = (pid) => processTree(pid).slice(1);
 const commOf = (pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
 const exeOf = (pid) => {
   try {

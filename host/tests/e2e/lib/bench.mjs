@@ -20,25 +20,6 @@ export function serveExport(dir) {
   return new Promise((r) => server.listen(0, '127.0.0.1', () => r(server)));
 }
 
-/** The processes under the given roots (the roots included). */
-export function processesUnder(roots) {
-  const parentOf = new Map();
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      parentOf.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const wanted = new Set(roots.map(String));
-  const underRoot = (pid) => {
-    for (let p = pid; p && p !== '0'; p = parentOf.get(p)) if (wanted.has(p)) return true;
-    return false;
-  };
-  return [...parentOf.keys()].filter(underRoot);
-}
-
 /**
  * CPU and run-queue wait (ns) per "process: thread kind" of the processes pids, thread numbers
  * folded together: Map of key to { cpu, wait, threads (a Set of pid/tid) }.

@@ -48,6 +48,13 @@ export function startHost({ binary = hostBinary(), args = [], env = {}, cwd } = 
   return { child, pid: child.pid, stdout: () => out, stderr: () => err, exited };
 }
 
+const PAGE_SCRIPT_LINE = 'page-script: ';
+
+/** What the page script (--page-script) posted, in order: its "page-script: <JSON>" lines of stdout, parsed. */
+export function pageScriptPosts(stdout) {
+  return stdout.split('\n').filter((line) => line.startsWith(PAGE_SCRIPT_LINE)).map((line) => JSON.parse(line.slice(PAGE_SCRIPT_LINE.length)));
+}
+
 /** Waits for the process to end; kills it (and fails) when it outlives the timeout. */
 export async function waitForExit(host, timeout = 30000) {
   let timer;

@@ -1,30 +1,46 @@
-// The processes a host leaves behind: its web and network processes may outlive it by a moment,
-// and one still writing into a test's private folders keeps that folder from being removed.
+// Process trees as /proc shows them: the ones a bench counts, and the processes a host leaves
+// behind (its web and network processes may outlive it by a moment, and one still writing into a
+// test's private folders keeps that folder from being removed).
 import { readFileSync, readdirSync } from 'node:fs';
 
 import { waitFor } from './env.mjs';
 
-/** Processes whose parent is pid. */
-export function childrenOf(pid) {
-  const found = [];
+// Every process now, as pid to parent pid: one pass over /proc.
+function parents() {
+  const parentOf = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (ppid === pid) found.push(Number(entry));
+      parentOf.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch {
       // Gone meanwhile.
     }
   }
-  return found;
+  return parentOf;
+}
+
+/** Processes whose parent is pid. */
+export function childrenOf(pid) {
+  return [...parents()].filter(([, parent]) => parent === pid).map(([child]) => child);
+}
+
+/** The roots and every process below them, as they are now, each once, the roots first. */
+export function processesUnder(roots) {
+  const children = new Map();
+  for (const [pid, parent] of parents()) {
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(pid);
+  }
+  const found = new Set(roots.map(Number));
+  // A Set's iteration also visits what is added to it meanwhile.
+  for (const pid of found) for (const child of children.get(pid) ?? []) found.add(child);
+  return [...found];
 }
 
 /** pid and every process below it, as they are now. */
 export function processTree(pid) {
-  const tree = [pid];
-  for (let i = 0; i < tree.length; i++) tree.push(...childrenOf(tree[i]));
-  return tree;
+  return processesUnder([pid]);
 }
 
 export function alive(pid) {

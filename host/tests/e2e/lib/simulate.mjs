@@ -29,10 +29,13 @@ export async function startSimulatedHost({ args = [], env = {}, window: withWind
   return { host, session: host.session, window };
 }
 
-/** The host's main window; the desktop is private to the test run, so its name finds it. */
-export function mainWindow() {
+/**
+ * The host's main window: its title, and larger than the tray icon's window. The desktop is
+ * private to the test run, so its name finds it; pid narrows it to one program's.
+ */
+export function mainWindow({ pid } = {}) {
   return waitFor(async () => {
-    for (const id of await x11.findWindows({ name: '^KORVELINE J7$', onlyVisible: true })) {
+    for (const id of await x11.findWindows({ pid, name: '^KORVELINE J7$', onlyVisible: true })) {
       if ((await x11.windowGeometry(id)).width >= 1000) return id;
     }
     return null;

@@ -159,6 +159,16 @@ export function waitForHomePage(session, timeout = 30000) {
 /** XPath of a descendant-or-self text match, for buttons and menu entries by their label. */
 export const byText = (tag, text) => `//${tag}[normalize-space(.)=${JSON.stringify(text)}]`;
 
+/** Chooses a language in the page's language menu by its entry's label ("English", "简体中文"). */
+export async function chooseLanguage(session, label) {
+  await clickWhenReady(session, '[data-testid="language-menu-button"]');
+  await waitFor(
+    () => session.execute('return document.querySelector(\'[data-testid="language-menu-button"]\').getAttribute("aria-expanded") === "true"'),
+    { what: 'the language menu to open' },
+  );
+  await clickWhenReady(session, byText('button[@role="menuitemradio"]', label), { using: 'xpath' });
+}
+
 /**
  * On the shown other-settings tab: presses the firmware row's upgrade button once the tab's
  * content stands still and the button is enabled, then confirms the upgrade dialog.

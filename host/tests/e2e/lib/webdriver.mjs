@@ -5,7 +5,7 @@ import { createServer } from 'node:net';
 
 import { hostBinary } from './host.mjs';
 import { waitFor } from './env.mjs';
-import { childrenOf, endProcesses, processTree } from './processes.mjs';
+import { childrenOf, endProcesses, processesUnder } from './processes.mjs';
 import { trace } from './trace.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -158,7 +158,7 @@ export class Session {
   /** Ends the session, waits for the host to quit with it (killing it if it does not), and stops the driver. */
   async close(timeout = 15000) {
     // The host and its web and network processes, which may outlive it by a moment.
-    const hosts = childrenOf(this.driver.child.pid).flatMap(processTree);
+    const hosts = processesUnder(childrenOf(this.driver.child.pid));
     try {
       await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(timeout) });
     } catch {
