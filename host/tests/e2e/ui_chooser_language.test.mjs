@@ -37,6 +37,19 @@ function hostOnAccessibilityBus(prefix, env = () => ({})) {
   return run;
 }
 
+/**
+ * Presses the home page's add-device button once it takes a press: while the device list
+ * refreshes (after the fake mouse's plug events, or a language switch) it shows its loading
+ * state and is disabled, and a driver's click on it does nothing.
+ */
+async function pressAddDevice(session) {
+  await waitFor(
+    () => session.execute('const b = document.querySelector(\'[data-testid="add-device"]\'); return !!b && !b.disabled'),
+    { what: 'the add-device button to take a press' },
+  );
+  await clickWhenReady(session, '[data-testid="add-device"]');
+}
+
 describe('the device chooser', () => {
   const run = hostOnAccessibilityBus('j7-chooser-language-');
 
@@ -49,7 +62,7 @@ describe('the device chooser', () => {
         await chooseLanguage(session, menuLabel);
         await waitForValue(() => texts(session, '[data-testid="language-menu-button"]'), [menuLabel], { what: `the UI in ${menuLabel}` });
       }
-      await clickWhenReady(session, '[data-testid="add-device"]');
+      await pressAddDevice(session);
       const chooser = await waitForDialog(bus, ANY_TITLE);
       seen.push(chooser);
       await cancelChooser();
@@ -68,7 +81,7 @@ describe('the device chooser on a desktop without a Chinese font', () => {
   test('speaks English in the Chinese UI', async () => {
     const { host: { session }, bus } = run;
     await waitForHomePage(session);
-    await clickWhenReady(session, '[data-testid="add-device"]');
+    await pressAddDevice(session);
     const chooser = await waitForDialog(bus, ANY_TITLE);
     await cancelChooser();
     assert.deepEqual(chooser, { title: CHOOSER_TITLES.en_US.select, buttons: CHOOSER_BUTTONS.en_US });
